@@ -29,6 +29,9 @@ struct WindowStyle {
   bool movable = true;
   bool taskbar_button = true;
   bool topmost = false;
+  // A modal window: the window manager keeps it above, and hands it the activation of, the
+  // windows it is modal for.
+  bool modal = false;
 };
 
 struct Icons {
@@ -88,7 +91,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
   virtual void Attach(BackendSink* sink) = 0;
-  virtual Size ScreenSize() = 0;
+  // The monitor that windows are centred on, in screen coordinates.
+  virtual Rect PrimaryMonitor() = 0;
   virtual int ScreenDepth() = 0;
 
   virtual bool CreateSurface(WindowId id, const SurfaceSpec& spec) = 0;

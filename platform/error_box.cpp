@@ -74,12 +74,13 @@ void ShowErrorBox(Platform* p, std::string_view title, std::string_view message)
   WindowStyle style;
   style.minimize_box = false;
   style.taskbar_button = true;
-  Size screen = p->ScreenSize();
+  Rect screen = p->PrimaryMonitor();
   int outer_w = client_w + 2 * kFixedFrame, outer_h = client_h + 2 * kFixedFrame + kCaptionHeight;
-  TopLevelSpec spec{std::string(title),
-                    "lanshaji-error",
-                    style,
-                    {(screen.w - outer_w) / 2, (screen.h - outer_h) / 2, outer_w, outer_h}};
+  TopLevelSpec spec{
+      std::string(title),
+      "lanshaji-error",
+      style,
+      {screen.x + (screen.w - outer_w) / 2, screen.y + (screen.h - outer_h) / 2, outer_w, outer_h}};
   spec.handler = std::make_unique<ErrorBoxWindow>(std::string(message));
   WindowId box = p->CreateTopLevel(std::move(spec));
   if (!box) return;

@@ -4,6 +4,6 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> OpenDefaultBackend() { return x11::X11Backend::Open(); }
+std::unique_ptr<Backend> OpenDefaultBackend(std::string* why) { return x11::X11Backend::Open(why); }
 
 }  // namespace platform

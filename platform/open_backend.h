@@ -2,12 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
 namespace platform {
 
-// The X11 backend on the display of $DISPLAY, or nothing when there is no display.
-std::unique_ptr<Backend> OpenDefaultBackend();
+// The X11 backend on the display of $DISPLAY, or nothing (and *why) when there is no display or
+// it cannot show the program's pixels.
+std::unique_ptr<Backend> OpenDefaultBackend(std::string* why);
 
 }  // namespace platform

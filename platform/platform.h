@@ -63,7 +63,7 @@ class Platform final : public BackendSink {
   Platform& operator=(const Platform&) = delete;
 
   Backend& backend() { return *backend_; }
-  Size ScreenSize() { return backend_->ScreenSize(); }
+  Rect PrimaryMonitor() { return backend_->PrimaryMonitor(); }
   int ScreenDepth() { return backend_->ScreenDepth(); }
 
   // Creation and destruction. Windows are created hidden; a child goes on top of its siblings.

@@ -16,7 +16,7 @@ int main() {
   runtime::FormsRead forms = runtime::ReadForms(config);
   platform::StartTextSetUp(runtime::FontsOf(forms.forms));
   std::unique_ptr<platform::Platform> platform;
-  if (auto backend = platform::OpenDefaultBackend())
+  if (auto backend = platform::OpenDefaultBackend(&config.no_display_reason))
     platform = std::make_unique<platform::Platform>(std::move(backend));
   runtime::Runtime rt(platform.get(), std::move(config), std::move(forms));
   return rt.RunProgram(StartUp);

@@ -62,7 +62,9 @@ void Runtime::InitRuntime() {
       if (chdir(dir.c_str()) != 0) std::perror("lanshaji-gifts: cannot change directory");
     }
   }
-  if (!platform_) FatalError("cannot open the display: is DISPLAY set?");
+  if (!platform_)
+    FatalError(config_.no_display_reason.empty() ? "cannot open the display"
+                                                 : config_.no_display_reason);
   platform::TopLevelSpec owner{"", "", {}, {0, 0, 0, 0}};
   owner.style.frame = platform::FrameKind::kNone;
   owner.style.caption = owner.style.system_menu = owner.style.minimize_box = false;
@@ -164,7 +166,7 @@ bool Runtime::LoadWindow(WindowRef window, std::optional<WindowRef> owner, bool 
   }
 
   SuppressEvents();
-  bool built = Build(*form, owner_id, owner.has_value());
+  bool built = Build(*form, owner_id, owner.has_value(), modal);
   ResumeEvents();
   if (!built) return false;
 

@@ -53,6 +53,7 @@ struct RuntimeConfig {
   std::span<const HandlerEntry> handlers;
   const Bytes* default_icon = nullptr;  // the program's icon resource
   bool change_directory = true;         // to the executable's directory, at start
+  std::string no_display_reason;        // why there is no platform, when there is none
 };
 
 // The form descriptions of a configuration, or why they cannot be read.
@@ -124,7 +125,8 @@ class Runtime {
 
  private:
   bool ResolveHandlers(std::string* error);
-  bool Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner);
+  bool Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner,
+             bool modal);
   void ModalWait(uint32_t window_number);
   bool PreTranslateKey(const platform::Message& m);
   void OnActivationOfDisabled(platform::WindowId top);

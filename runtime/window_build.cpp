@@ -25,7 +25,7 @@ namespace {
 
 using platform::Rect;
 
-platform::WindowStyle StyleOf(const Unit& own, bool owned) {
+platform::WindowStyle StyleOf(const Unit& own, bool owned, bool modal) {
   // Frame and caption from the border style, the title and the control box.
   const int border = own.Int(window::kBorderStyle);
   const bool control_box = own.Int(window::kControlBox) != 0;
@@ -42,12 +42,16 @@ platform::WindowStyle StyleOf(const Unit& own, bool owned) {
   s.movable = own.Int(window::kMovable) != 0;
   s.taskbar_button = !owned;
   s.topmost = own.Int(window::kAlwaysOnTop) != 0;
+  s.modal = modal;
   return s;
 }
 
-Rect PlacementOf(const Unit& own, platform::Size screen) {
+// Centred: the integer formula inside the primary monitor's rectangle; a window larger than the
+// monitor starts left of or above it by half the difference, rounded toward zero.
+Rect PlacementOf(const Unit& own, Rect monitor) {
   const int w = own.Int(common::kWidth), h = own.Int(common::kHeight);
-  if (own.Int(window::kStartPosition) == 1) return {(screen.w - w) / 2, (screen.h - h) / 2, w, h};
+  if (own.Int(window::kStartPosition) == 1)
+    return {monitor.x + (monitor.w - w) / 2, monitor.y + (monitor.h - h) / 2, w, h};
   return {own.Int(common::kLeft), own.Int(common::kTop), w, h};
 }
 
@@ -80,12 +84,14 @@ platform::CursorSpec CursorOf(const Unit& unit) {
 
 }  // namespace
 
-bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner) {
+bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner,
+                    bool modal) {
   platform::Platform& p = *platform_;
   const Unit& own = form.Own();
   const bool owned = owner != platform::kNoWindow;
   platform::TopLevelSpec spec{own.Text(window::kTitle), own.Text(window::kClassName),
-                              StyleOf(own, owned), PlacementOf(own, p.ScreenSize()), owner};
+                              StyleOf(own, owned, modal), PlacementOf(own, p.PrimaryMonitor()),
+                              owner};
   spec.icons = IconsOf(own, config_.default_icon);
   spec.handler = MakeWindowUnit(*this, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));

@@ -27,7 +27,9 @@ class HeadlessBackend : public Backend {
   };
 
   explicit HeadlessBackend(Size screen = {1280, 1024}, int depth = 24)
-      : screen_(screen), depth_(depth) {}
+      : primary_{0, 0, screen.w, screen.h}, depth_(depth) {}
+  // A screen of several monitors: where the primary one is.
+  void SetPrimaryMonitor(Rect r) { primary_ = r; }
 
   // What a window manager and task bar would show.
   const Record* Find(WindowId id) const;
@@ -56,7 +58,7 @@ class HeadlessBackend : public Backend {
 
   // Backend
   void Attach(BackendSink* sink) override { sink_ = sink; }
-  Size ScreenSize() override { return screen_; }
+  Rect PrimaryMonitor() override { return primary_; }
   int ScreenDepth() override { return depth_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
@@ -76,7 +78,7 @@ class HeadlessBackend : public Backend {
   int move_drags = 0;
 
  private:
-  Size screen_;
+  Rect primary_;
   int depth_;
   BackendSink* sink_ = nullptr;
   std::map<WindowId, Record> windows_;

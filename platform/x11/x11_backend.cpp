@@ -11,8 +11,8 @@
 
 namespace platform::x11 {
 
-std::unique_ptr<X11Backend> X11Backend::Open() {
-  auto c = Connection::Open();
+std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
+  auto c = Connection::Open(why);
   if (!c) return nullptr;
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(c)));
 }
@@ -20,10 +20,18 @@ std::unique_ptr<X11Backend> X11Backend::Open() {
 X11Backend::X11Backend(std::unique_ptr<Connection> c)
     : conn_(std::move(c)), dpy_(conn_->display()) {
   has_wm_ = conn_->HasWindowManager();
+  XSetWindowAttributes attrs{};
+  attrs.event_mask = PropertyChangeMask;
+  leader_ = XCreateWindow(dpy_, conn_->root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                          CWEventMask, &attrs);
+  long self = long(leader_);
+  XChangeProperty(dpy_, leader_, conn_->atoms().wm_client_leader, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&self), 1);
 }
 
 X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) XDestroyWindow(dpy_, w.xid);
+  XDestroyWindow(dpy_, leader_);
   for (auto& [n, c] : stock_cursors_) XFreeCursor(dpy_, c);
   XFlush(dpy_);
 }
@@ -38,9 +46,7 @@ WindowId X11Backend::IdOf(::Window xid) const {
   return it == by_xid_.end() ? kNoWindow : it->second;
 }
 
-Size X11Backend::ScreenSize() {
-  return {DisplayWidth(dpy_, conn_->screen()), DisplayHeight(dpy_, conn_->screen())};
-}
+Rect X11Backend::PrimaryMonitor() { return conn_->PrimaryMonitor(); }
 
 int X11Backend::ScreenDepth() { return DefaultDepth(dpy_, conn_->screen()); }
 
@@ -81,6 +87,9 @@ void X11Backend::DestroySurface(WindowId id) {
   XWindowRecord* w = Find(id);
   if (!w) return;
   by_xid_.erase(w->xid);
+  // The focus was ours and goes with the window: the program may still pass it on (to the
+  // window a modal one disabled) until the server says where it went.
+  if (focus_xid_ == w->xid) focus_xid_ = leader_;
   XDestroyWindow(dpy_, w->xid);
   if (w->cursor) XFreeCursor(dpy_, w->cursor);
   if (w->first_frame) XFreePixmap(dpy_, w->first_frame);
@@ -128,9 +137,19 @@ void X11Backend::Show(WindowId id, ShowMode mode) {
     default:
       if (w->minimized || !w->mapped) {
         w->focus_on_map = !has_wm_;
+        if (!w->mapped && !w->minimized) {
+          if (w->spec.style.modal) SetModalHints(*w);
+          // Window managers that prevent focus stealing give a new window the focus only when
+          // it comes from the user's last action.
+          if (user_time_) {
+            long t = long(user_time_);
+            XChangeProperty(dpy_, w->xid, conn_->atoms().net_wm_user_time, XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(&t), 1);
+          }
+        }
         XMapRaised(dpy_, w->xid);
       }
-      if (w->managed) SendActivation(w->xid);
+      if (w->managed) SendActivation(w->xid, ServerTime());
       break;
   }
   XFlush(dpy_);
@@ -145,15 +164,7 @@ void X11Backend::Move(WindowId id, Rect outer, Rect client) {
   SettleFrameExtents(*w);
   Point at = FramePosition(*w);
   if (resized) {
-    XSizeHints size{};
-    size.flags = PPosition | PSize | PWinGravity;
-    size.win_gravity = NorthWestGravity;
-    if (w->spec.style.frame != FrameKind::kSizable) {
-      size.flags |= PMinSize | PMaxSize;
-      size.min_width = size.max_width = client.w;
-      size.min_height = size.max_height = client.h;
-    }
-    XSetWMNormalHints(dpy_, w->xid, &size);
+    SetSizeHints(*w);
     XMoveResizeWindow(dpy_, w->xid, at.x, at.y, unsigned(std::max(client.w, 1)),
                       unsigned(std::max(client.h, 1)));
   } else {
@@ -168,7 +179,14 @@ void X11Backend::Activate(WindowId id) {
   if (has_wm_) {
     // Only a managed window can be activated through the window manager; a window that is
     // still being mapped gets the focus from the window manager's own rule for new windows.
-    if (w->managed) SendActivation(w->xid);
+    Time now = ServerTime();
+    if (w->managed) SendActivation(w->xid, now);
+    // While one of our windows holds the focus, passing it on inside the program is ours to do
+    // (ICCCM's locally active input model). This is what works where the window manager ignores
+    // activation requests from clients (weston's, for one).
+    if (focus_xid_ && focus_xid_ != w->xid && w->mapped && !w->minimized)
+      XSetInputFocus(dpy_, w->xid, RevertToParent, now);
+    if (focus_xid_ == leader_) focus_xid_ = 0;
   } else if (w->mapped) {
     XRaiseWindow(dpy_, w->xid);
     XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);

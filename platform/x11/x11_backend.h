@@ -24,11 +24,17 @@ struct XWindowRecord {
   Rect client;  // logical client rectangle on the screen
   FrameExtents extents;
   bool extents_pending = false;  // asked of the window manager, not yet answered
+  bool extents_known = false;    // reported by the window manager or measured on the screen
+  // The frame still goes where the program put it: corrected when the real extents arrive,
+  // until it has been seen there (placed) and then moved by someone else.
+  bool auto_placed = true;
+  bool placed = false;
   bool mapped = false;
   bool minimized = false;
-  bool hiding = false;        // we asked for the unmap
-  bool focus_on_map = false;  // no window manager: give ourselves the focus once mapped
-  bool managed = false;       // a window manager has reparented it
+  bool hiding = false;         // we asked for the unmap
+  bool focus_on_map = false;   // no window manager: give ourselves the focus once mapped
+  bool managed = false;        // a window manager has reparented it
+  ::Window transient_for = 0;  // what the window manager keeps it above
   ::Cursor cursor = 0;
   Pixmap first_frame = 0;  // the pixels shown the moment the window maps
   Rect exposed;
@@ -37,11 +43,11 @@ struct XWindowRecord {
 class X11Backend : public Backend {
  public:
   // Nothing when there is no display.
-  static std::unique_ptr<X11Backend> Open();
+  static std::unique_ptr<X11Backend> Open(std::string* why);
   ~X11Backend() override;
 
   void Attach(BackendSink* sink) override { sink_ = sink; }
-  Size ScreenSize() override;
+  Rect PrimaryMonitor() override;
   int ScreenDepth() override;
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
@@ -71,7 +77,17 @@ class X11Backend : public Backend {
   void AskFrameExtents(XWindowRecord& w);
   void SettleFrameExtents(XWindowRecord& w);
   Point FramePosition(const XWindowRecord& w) const;
-  void SendActivation(::Window xid);
+  void PlaceFrame(XWindowRecord& w);
+  void ReadFrameExtents(XWindowRecord& w);
+  void MeasureFrame(XWindowRecord& w);
+  void KeepFixedSize(XWindowRecord& w);
+  bool IsMaximized(::Window xid);
+  void SetModalHints(XWindowRecord& w);
+  void SendActivation(::Window xid, Time when);
+  void SetSizeHints(const XWindowRecord& w);
+  // A timestamp the server gives now (one round trip): activation requests carry it, so that
+  // window managers that prevent focus stealing see a current request.
+  Time ServerTime();
   void SendToRoot(::Window about, Atom type, std::initializer_list<long> data);
   // x11_events.cpp
   void HandleEvent(XEvent& e);
@@ -85,6 +101,7 @@ class X11Backend : public Backend {
   void OnExpose(XEvent& e);
   void OnDestroy(XEvent& e);
   void OnReparent(XEvent& e);
+  void OnProperty(XEvent& e);
 
   std::unique_ptr<Connection> conn_;
   Display* dpy_;
@@ -99,6 +116,14 @@ class X11Backend : public Backend {
   std::unordered_map<uint32_t, PendingRequest> requests_;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
+  // Leader of the program's window group: never mapped, it names the program to the window
+  // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.
+  ::Window leader_ = 0;
+  ::Window focus_xid_ = 0;  // our window that has the X input focus, if any
+  Time user_time_ = 0;      // of the last key or button event
+  // Frame extents last seen for each kind of frame: the best guess for a new window until the
+  // window manager reports its own.
+  std::map<int, FrameExtents> extents_seen_;
   // Double clicks: the last press.
   Time last_press_time_ = 0;
   unsigned last_press_button_ = 0;

@@ -1,8 +1,11 @@
 #include "platform/x11/x11_connection.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,9 +27,31 @@ extern "C" int OnXIoError(Display*) {
 
 }  // namespace
 
-std::unique_ptr<Connection> Connection::Open() {
+std::unique_ptr<Connection> Connection::Open(std::string* why) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    *why = "DISPLAY is not set: there is no display to show the windows on";
+    return nullptr;
+  }
   Display* d = XOpenDisplay(nullptr);
-  if (!d) return nullptr;
+  if (!d) {
+    *why = std::string("cannot open the display \"") + name +
+           "\": no X server answers there, or it refused the connection (authorisation)";
+    return nullptr;
+  }
+  // Every pixel is computed in true colour; a palette display would show noise.
+  const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  if (visual->c_class != TrueColor) {
+    static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                           "PseudoColor", "TrueColor", "DirectColor"};
+    int c = visual->c_class;
+    *why = std::string("the display's default visual is ") +
+           (c >= 0 && c < 6 ? kClasses[c] : "of an unknown class") + " at depth " +
+           std::to_string(DefaultDepth(d, DefaultScreen(d))) +
+           ": this program draws only on true-colour displays";
+    XCloseDisplay(d);
+    return nullptr;
+  }
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIoError);
   return std::unique_ptr<Connection>(new Connection(d));
@@ -63,7 +88,12 @@ Connection::Connection(Display* d)
                          "_MOTIF_WM_HINTS",
                          "_LANSHAJI_REQUEST",
                          "_LANSHAJI_ANSWER",
-                         "_LANSHAJI_DISABLED"};
+                         "_LANSHAJI_DISABLED",
+                         "_NET_SUPPORTED",
+                         "_NET_WM_STATE_MODAL",
+                         "_NET_WM_USER_TIME",
+                         "WM_CLIENT_LEADER",
+                         "_LANSHAJI_TIMESTAMP"};
   constexpr int kCount = sizeof names / sizeof names[0];
   static_assert(kCount * sizeof(Atom) == sizeof(Atoms));
   // One round trip for all of them.
@@ -86,7 +116,64 @@ bool Connection::HasWindowManager() {
     return ok;
   };
   ::Window child = 0, self = 0;
-  return check(root_, &child) && check(child, &self) && self == child;
+  if (!(check(root_, &child) && check(child, &self) && self == child)) {
+    wm_check_ = 0;
+    wm_supported_.clear();
+    return false;
+  }
+  if (child != wm_check_) {
+    // Another window manager: learn what it supports, once.
+    wm_check_ = child;
+    wm_supported_.clear();
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, atoms_.net_supported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &n, &after, &data) == Success &&
+        data && format == 32) {
+      auto* v = reinterpret_cast<unsigned long*>(data);
+      wm_supported_.assign(v, v + n);
+    }
+    if (data) XFree(data);
+  }
+  return true;
+}
+
+bool Connection::WindowManagerSupports(Atom feature) const {
+  return std::find(wm_supported_.begin(), wm_supported_.end(), feature) != wm_supported_.end();
+}
+
+Rect Connection::PrimaryMonitor() {
+  Rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  if (randr_ < 0) {
+    int event_base, error_base, major = 0, minor = 0;
+    randr_ = XRRQueryExtension(display_, &event_base, &error_base) &&
+             XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
+  }
+  if (randr_) {
+    int n = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &n);
+    Rect found;
+    for (int i = 0; monitors && i < n; ++i) {
+      const XRRMonitorInfo& m = monitors[i];
+      // The primary one; the first one when none is marked primary.
+      if (m.primary || i == 0) found = {m.x, m.y, m.width, m.height};
+      if (m.primary) break;
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    if (!found.Empty()) return found;
+  }
+  if (XineramaIsActive(display_)) {
+    int n = 0;
+    XineramaScreenInfo* screens = XineramaQueryScreens(display_, &n);
+    Rect found;
+    if (screens && n > 0)
+      found = {screens[0].x_org, screens[0].y_org, screens[0].width, screens[0].height};
+    if (screens) XFree(screens);
+    if (!found.Empty()) return found;
+  }
+  return screen;
 }
 
 }  // namespace platform::x11

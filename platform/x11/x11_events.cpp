@@ -82,7 +82,12 @@ void X11Backend::HandleEvent(XEvent& e) {
       {Expose, &X11Backend::OnExpose},
       {DestroyNotify, &X11Backend::OnDestroy},
       {ReparentNotify, &X11Backend::OnReparent},
+      {PropertyNotify, &X11Backend::OnProperty},
   };
+  if (!e.xany.send_event) {
+    if (e.type == KeyPress || e.type == KeyRelease) user_time_ = e.xkey.time;
+    if (e.type == ButtonPress || e.type == ButtonRelease) user_time_ = e.xbutton.time;
+  }
   for (const auto& entry : kTable)
     if (entry.type == e.type) return (this->*entry.handler)(e);
 }
@@ -157,10 +162,13 @@ void X11Backend::OnFocus(XEvent& e) {
   // PointerRoot mode, and focus moving inside the window, do not.
   if (f.mode != NotifyNormal && f.mode != NotifyWhileGrabbed) return;
   if (f.detail == NotifyInferior || f.detail == NotifyPointer) return;
-  if (e.type == FocusIn)
+  if (e.type == FocusIn) {
+    focus_xid_ = f.window;
     sink_->OnActivated(id);
-  else
+  } else {
+    if (focus_xid_ == f.window) focus_xid_ = 0;
     sink_->OnDeactivated(id);
+  }
 }
 
 void X11Backend::OnClientMessage(XEvent& e) {
@@ -202,6 +210,15 @@ void X11Backend::OnConfigure(XEvent& e) {
   auto it = windows_.find(id);
   if (!id || it == windows_.end()) return;
   XWindowRecord& w = it->second;
+  // While a window manager takes the window in, its frame starts anywhere (openbox's at 0, 0)
+  // and the client is told so: those positions are steps on the way, not moves.
+  if (has_wm_ && !w.mapped) return;
+  const bool fixed = w.spec.style.frame != FrameKind::kSizable;
+  if (fixed && (e.xconfigure.width != w.client.w || e.xconfigure.height != w.client.h)) {
+    // Resized by a window manager that ignores the size hints (a maximise, say).
+    KeepFixedSize(w);
+    return;
+  }
   int x = e.xconfigure.x, y = e.xconfigure.y;
   if (!e.xconfigure.send_event && w.managed) {
     // A real ConfigureNotify of a reparented window is relative to the frame: ask for the root
@@ -211,7 +228,21 @@ void X11Backend::OnConfigure(XEvent& e) {
   }
   // From where the client is to where the logical outer rectangle is.
   Point outer;
-  if (has_wm_ && w.managed) {
+  if (has_wm_) {
+    // Until the frame is known and the window has been seen where the program put it, a
+    // position is only a step on its way there.
+    if (w.managed && !w.extents_known) return;
+    Point at = FramePosition(w);
+    if (x == at.x + w.extents.left && y == at.y + w.extents.top) {
+      w.placed = true;
+      return;
+    }
+    if (w.auto_placed && !w.placed) return;
+    if (fixed && IsMaximized(w.xid)) {
+      KeepFixedSize(w);
+      return;
+    }
+    w.auto_placed = false;
     int frame_w = w.client.w + w.extents.left + w.extents.right;
     int frame_h = w.client.h + w.extents.top + w.extents.bottom;
     outer = {x - w.extents.left - (w.outer.w - frame_w) / 2,
@@ -234,6 +265,11 @@ void X11Backend::OnMapping(XEvent& e) {
   XWindowRecord& w = it->second;
   if (e.type == MapNotify) {
     w.mapped = true;
+    if (w.managed && !w.extents_known) {
+      // The window manager has not said what its frame adds: the server's geometry says it.
+      MeasureFrame(w);
+      if (w.extents_known && w.auto_placed) PlaceFrame(w);
+    }
     if (w.minimized) {
       w.minimized = false;
       sink_->OnMinimized(id, false);
@@ -273,6 +309,30 @@ void X11Backend::OnDestroy(XEvent& e) {
   by_xid_.erase(e.xdestroywindow.window);
   windows_.erase(id);
   sink_->OnDestroyedOutside(id);
+}
+
+void X11Backend::OnProperty(XEvent& e) {
+  const XPropertyEvent& p = e.xproperty;
+  if (p.send_event) return;  // only what the server itself reports
+  WindowId id = IdOf(p.window);
+  auto it = windows_.find(id);
+  if (!id || it == windows_.end()) return;
+  XWindowRecord& w = it->second;
+  const Atoms& a = conn_->atoms();
+  if (p.atom == a.net_frame_extents) {
+    w.extents_pending = false;
+    FrameExtents before = w.extents;
+    bool known_before = w.extents_known;
+    ReadFrameExtents(w);
+    bool changed = !known_before || before.left != w.extents.left ||
+                   before.right != w.extents.right || before.top != w.extents.top ||
+                   before.bottom != w.extents.bottom;
+    // The frame arrived late or changed: the window goes where it would have gone.
+    if (changed && w.auto_placed) PlaceFrame(w);
+  } else if (p.atom == a.net_wm_state && w.spec.style.frame != FrameKind::kSizable &&
+             p.state == PropertyNewValue && IsMaximized(w.xid)) {
+    KeepFixedSize(w);
+  }
 }
 
 void X11Backend::OnReparent(XEvent& e) {

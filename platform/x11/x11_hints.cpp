@@ -3,7 +3,6 @@
 // finds it; every format-32 property is written from long[].
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <climits>
@@ -68,6 +67,24 @@ void X11Backend::SetIconProperty(::Window xid, const Icons* icons) {
   SetCardinals(dpy_, xid, conn_->atoms().net_wm_icon, XA_CARDINAL, v);
 }
 
+void X11Backend::SetSizeHints(const XWindowRecord& w) {
+  // The position is the program's own (USPosition): window managers without EWMH place such a
+  // window where it says instead of asking the user. NorthWest gravity: the position is where
+  // the frame's top-left corner goes.
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | PSize | PWinGravity;
+  size.win_gravity = NorthWestGravity;
+  Point at = FramePosition(w);
+  size.x = at.x, size.y = at.y;
+  size.width = w.client.w, size.height = w.client.h;
+  if (w.spec.style.frame != FrameKind::kSizable) {
+    size.flags |= PMinSize | PMaxSize;
+    size.min_width = size.max_width = w.client.w;
+    size.min_height = size.max_height = w.client.h;
+  }
+  XSetWMNormalHints(dpy_, w.xid, &size);
+}
+
 void X11Backend::SetAllHints(XWindowRecord& w) {
   const Atoms& a = conn_->atoms();
   const WindowStyle& s = w.spec.style;
@@ -78,18 +95,7 @@ void X11Backend::SetAllHints(XWindowRecord& w) {
   std::string cls = w.spec.class_name.empty() ? "Lanshaji-gifts" : w.spec.class_name;
   XClassHint class_hint{name.data(), cls.data()};
   XSetClassHint(dpy_, xid, &class_hint);
-
-  XSizeHints size{};
-  size.flags = PPosition | PSize | PWinGravity;
-  size.win_gravity = NorthWestGravity;
-  size.x = w.client.x, size.y = w.client.y;
-  size.width = w.client.w, size.height = w.client.h;
-  if (s.frame != FrameKind::kSizable) {
-    size.flags |= PMinSize | PMaxSize;
-    size.min_width = size.max_width = w.client.w;
-    size.min_height = size.max_height = w.client.h;
-  }
-  XSetWMNormalHints(dpy_, xid, &size);
+  SetSizeHints(w);
 
   long functions = 0, decorations = 0;
   if (s.frame != FrameKind::kNone) {
@@ -104,34 +110,63 @@ void X11Backend::SetAllHints(XWindowRecord& w) {
   if (s.system_menu) functions |= kFuncClose;
   SetCardinals(dpy_, xid, a.motif_wm_hints, a.motif_wm_hints, {3, functions, decorations, 0, 0});
 
+  // A dialog is what window managers keep above its parent; an owned window whose owner is
+  // never shown stays a normal window (mutter lists a dialog without a parent it manages in the
+  // task bar whatever the window asks).
   bool owned = w.spec.owner != kNoWindow;
+  const XWindowRecord* owner = owned ? Find(w.spec.owner) : nullptr;
+  bool dialog = s.modal || (owner && !owner->spec.invisible);
   SetAtoms(dpy_, xid, a.net_wm_window_type,
-           {owned ? a.net_wm_window_type_dialog : a.net_wm_window_type_normal});
+           {dialog ? a.net_wm_window_type_dialog : a.net_wm_window_type_normal});
   std::vector<Atom> state;
   if (owned || !s.taskbar_button) {
     state.push_back(a.net_wm_state_skip_taskbar);
     state.push_back(a.net_wm_state_skip_pager);
   }
   if (s.topmost) state.push_back(a.net_wm_state_above);
+  if (s.modal) state.push_back(a.net_wm_state_modal);
   if (!state.empty()) SetAtoms(dpy_, xid, a.net_wm_state, state);
-  if (owned) {
-    if (auto it = windows_.find(w.spec.owner); it != windows_.end())
-      XSetTransientForHint(dpy_, xid, it->second.xid);
+  if (owner) {
+    w.transient_for = owner->xid;
+    XSetTransientForHint(dpy_, xid, owner->xid);
   }
 
   SetIconProperty(xid, w.spec.icons.get());
   Atom protocols[] = {a.wm_delete_window, a.net_wm_ping};
   XSetWMProtocols(dpy_, xid, protocols, 2);
+  // Every window is in the program's group, led by a window that is never shown.
   XWMHints hints{};
-  hints.flags = InputHint | StateHint;
+  hints.flags = InputHint | StateHint | WindowGroupHint;
   hints.input = True;  // never False: the window manager would then refuse to focus our windows
   hints.initial_state = NormalState;
+  hints.window_group = leader_;
   XSetWMHints(dpy_, xid, &hints);
+  SetCardinals(dpy_, xid, a.wm_client_leader, XA_WINDOW, {long(leader_)});
   SetCardinals(dpy_, xid, a.net_wm_pid, XA_CARDINAL, {long(getpid())});
   char host[HOST_NAME_MAX + 1] = {};
   if (gethostname(host, sizeof host - 1) == 0)
     XChangeProperty(dpy_, xid, a.wm_client_machine, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<unsigned char*>(host), int(strlen(host)));
+}
+
+// A modal window is transient for the window it is modal for: the one that has the focus when it
+// is shown (the window whose button opened it), else any other window of ours on the screen.
+// Every window manager tried (openbox, kwin, mutter, xfwm4, marco, metacity, icewm, fluxbox, i3,
+// awesome, twm, weston's) keeps a transient above its parent, and those that know modal dialogs
+// hand it the parent's activation; none does either for a parent it does not manage, such as
+// the never-shown owner. Set before the first map, when window managers read it.
+void X11Backend::SetModalHints(XWindowRecord& w) {
+  ::Window parent = 0;
+  if (focus_xid_ && focus_xid_ != w.xid && focus_xid_ != leader_ && IdOf(focus_xid_))
+    parent = focus_xid_;
+  for (const auto& [id, other] : windows_) {
+    if (parent) break;
+    if (other.xid != w.xid && other.mapped && !other.minimized && !other.spec.invisible)
+      parent = other.xid;
+  }
+  if (!parent) return;  // nothing on the screen to be modal for: keep the owner
+  w.transient_for = parent;
+  XSetTransientForHint(dpy_, w.xid, parent);
 }
 
 void X11Backend::SendToRoot(::Window about, Atom type, std::initializer_list<long> data) {
@@ -146,46 +181,97 @@ void X11Backend::SendToRoot(::Window about, Atom type, std::initializer_list<lon
   XSendEvent(dpy_, conn_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+namespace {
+
+int FrameKey(const WindowStyle& s) {
+  return int(s.frame) * 4 + (s.caption ? 2 : 0) + (s.tool_window ? 1 : 0);
+}
+
+}  // namespace
+
 void X11Backend::AskFrameExtents(XWindowRecord& w) {
-  // The answer reflects the hints present when asked, so this comes after SetAllHints. Nobody
-  // waits for it here: the window is built and painted while the window manager answers.
+  // Only of a window manager that says it answers. The answer reflects the hints present when
+  // asked, so this comes after SetAllHints. Nobody waits for it: the window is built and
+  // painted while the window manager answers, and placed again if the answer comes late.
+  if (!conn_->WindowManagerSupports(conn_->atoms().net_request_frame_extents)) return;
   SendToRoot(w.xid, conn_->atoms().net_request_frame_extents, {});
   XFlush(dpy_);
   w.extents_pending = true;
 }
 
 void X11Backend::SettleFrameExtents(XWindowRecord& w) {
-  if (!w.extents_pending) return;
-  w.extents_pending = false;
-  const Atoms& a = conn_->atoms();
-  struct Match {
-    ::Window w;
-    Atom atom;
-  } match{w.xid, a.net_frame_extents};
-  auto predicate = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-    auto* m = reinterpret_cast<Match*>(arg);
-    return ev->type == PropertyNotify && ev->xproperty.window == m->w &&
-           ev->xproperty.atom == m->atom;
-  };
-  // The window manager answers within milliseconds; a silent one must not hold the start up.
-  for (int waited = 0; waited < 500;) {
+  if (w.extents_pending) {
+    // An answer that has already arrived is used; none is waited for.
+    struct Match {
+      ::Window w;
+      Atom atom;
+    } match{w.xid, conn_->atoms().net_frame_extents};
+    auto predicate = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+      auto* m = reinterpret_cast<Match*>(arg);
+      return ev->type == PropertyNotify && !ev->xproperty.send_event &&
+             ev->xproperty.window == m->w && ev->xproperty.atom == m->atom;
+    };
     XEvent ev;
-    if (XCheckIfEvent(dpy_, &ev, predicate, reinterpret_cast<XPointer>(&match))) break;
-    pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&pfd, 1, 20);
-    waited += 20;
+    if (XCheckIfEvent(dpy_, &ev, predicate, reinterpret_cast<XPointer>(&match))) {
+      w.extents_pending = false;
+      ReadFrameExtents(w);
+    }
   }
+  if (!w.extents_known) {
+    if (auto it = extents_seen_.find(FrameKey(w.spec.style)); it != extents_seen_.end())
+      w.extents = it->second;
+  }
+  w.auto_placed = true;
+  w.placed = false;
+  Point at = FramePosition(w);
+  XMoveWindow(dpy_, w.xid, at.x, at.y);
+}
+
+void X11Backend::ReadFrameExtents(XWindowRecord& w) {
   Atom type;
   int format;
   unsigned long n, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, w.xid, a.net_frame_extents, 0, 4, False, XA_CARDINAL, &type, &format,
-                         &n, &after, &data) == Success &&
-      data && n == 4) {
+  if (XGetWindowProperty(dpy_, w.xid, conn_->atoms().net_frame_extents, 0, 4, False, XA_CARDINAL,
+                         &type, &format, &n, &after, &data) == Success &&
+      data && n == 4 && format == 32) {
+    // Any client can write the property: only a plausible frame is believed.
     auto* v = reinterpret_cast<long*>(data);
-    w.extents = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    bool plausible = true;
+    for (int i = 0; i < 4; ++i) plausible = plausible && v[i] >= 0 && v[i] <= 512;
+    if (plausible) {
+      w.extents = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+      w.extents_known = true;
+      extents_seen_[FrameKey(w.spec.style)] = w.extents;
+    }
   }
   if (data) XFree(data);
+}
+
+void X11Backend::MeasureFrame(XWindowRecord& w) {
+  // The window manager's frame is the ancestor that is a child of the root; what it adds around
+  // the client is the frame's extents, as the server reports the geometry.
+  ::Window frame = w.xid, root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  for (int depth = 0; depth < 8; ++depth) {
+    if (!XQueryTree(dpy_, frame, &root, &parent, &children, &n)) return;
+    if (children) XFree(children);
+    if (parent == root || !parent) break;
+    frame = parent;
+  }
+  if (frame == w.xid) return;
+  ::Window ignored;
+  int fx, fy, left, top;
+  unsigned fw, fh, border, depth;
+  if (!XGetGeometry(dpy_, frame, &ignored, &fx, &fy, &fw, &fh, &border, &depth)) return;
+  if (!XTranslateCoordinates(dpy_, w.xid, frame, 0, 0, &left, &top, &ignored)) return;
+  int right = int(fw) - w.client.w - left, bottom = int(fh) - w.client.h - top;
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) return;
+  w.extents = {left, right, top, bottom};
+  w.extents_known = true;
+}
+
+void X11Backend::PlaceFrame(XWindowRecord& w) {
   Point at = FramePosition(w);
   XMoveWindow(dpy_, w.xid, at.x, at.y);
 }
@@ -198,8 +284,60 @@ Point X11Backend::FramePosition(const XWindowRecord& w) const {
   return {w.outer.x + (w.outer.w - frame_w) / 2, w.outer.y + (w.outer.h - frame_h) / 2};
 }
 
-void X11Backend::SendActivation(::Window xid) {
-  SendToRoot(xid, conn_->atoms().net_active_window, {1 /* from an application */, CurrentTime});
+bool X11Backend::IsMaximized(::Window xid) {
+  const Atoms& a = conn_->atoms();
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  bool maximized = false;
+  if (XGetWindowProperty(dpy_, xid, a.net_wm_state, 0, 64, False, XA_ATOM, &type, &format, &n,
+                         &after, &data) == Success &&
+      data && format == 32) {
+    auto* v = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i < n; ++i)
+      maximized = maximized || v[i] == a.net_wm_state_maximized_vert ||
+                  v[i] == a.net_wm_state_maximized_horz;
+  }
+  if (data) XFree(data);
+  return maximized;
+}
+
+void X11Backend::KeepFixedSize(XWindowRecord& w) {
+  // Some window managers maximise a window whatever its size hints say: a window whose frame
+  // is not sizable undoes it, back to its own size and place.
+  const Atoms& a = conn_->atoms();
+  SendToRoot(w.xid, a.net_wm_state,
+             {0 /* remove */, long(a.net_wm_state_maximized_vert),
+              long(a.net_wm_state_maximized_horz), 1 /* from an application */});
+  Point at = FramePosition(w);
+  XMoveResizeWindow(dpy_, w.xid, at.x, at.y, unsigned(std::max(w.client.w, 1)),
+                    unsigned(std::max(w.client.h, 1)));
+}
+
+void X11Backend::SendActivation(::Window xid, Time when) {
+  SendToRoot(
+      xid, conn_->atoms().net_active_window,
+      {1 /* from an application */, long(when), long(focus_xid_ == leader_ ? 0 : focus_xid_)});
+}
+
+Time X11Backend::ServerTime() {
+  // A zero-length append to a property of the leader: the server answers with a PropertyNotify
+  // that carries its current time.
+  const Atom atom = conn_->atoms().timestamp;
+  XChangeProperty(dpy_, leader_, atom, atom, 8, PropModeAppend, nullptr, 0);
+  struct Match {
+    ::Window w;
+    Atom atom;
+  } match{leader_, atom};
+  auto predicate = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+    auto* m = reinterpret_cast<Match*>(arg);
+    return ev->type == PropertyNotify && !ev->xproperty.send_event &&
+           ev->xproperty.window == m->w && ev->xproperty.atom == m->atom;
+  };
+  XEvent ev;
+  XIfEvent(dpy_, &ev, predicate, reinterpret_cast<XPointer>(&match));
+  return ev.xproperty.time;
 }
 
 }  // namespace platform::x11

@@ -16,8 +16,7 @@ check "the main window is active" is_active "$W"
 read -r x y w h <<<"$(geometry "$W")"
 check "the client area is 580 x 449" [ "$w x $h" = "580 x 449" ]
 read -r fx fy fw fh <<<"$(geometry "$(frame_of "$W")")"
-check "the frame is centred ($fx,$fy ${fw}x$fh)" [ $((fx * 2 + fw)) -ge 1279 ] && [ $((fx * 2 + fw)) -le 1281 ] &&
-  [ $((fy * 2 + fh)) -ge 1023 ] && [ $((fy * 2 + fh)) -le 1025 ]
+check "the frame is centred ($fx,$fy ${fw}x$fh)" frame_centred "$W"
 actions=$(xprop -id "$W" _NET_WM_ALLOWED_ACTIONS)
 check "no maximise and no resize" bash -c "! grep -qE 'MAXIMIZE|RESIZE' <<<'$actions'"
 icon=$(xprop -id "$W" _NET_WM_ICON | grep -c 'Icon (')
@@ -39,20 +38,20 @@ check "标签4 has a sunken edge" [ "$(px 240 408)" = A0A0A0 ]
 check "标签4's text is magenta" bash -c "convert '$shot' -crop 156x28+242+410 +repage -depth 8 txt:- | grep -qE '#(FF00FF|FE00FE|FD00FD)'"
 check "按钮1 shows the focus rectangle" [ "$(px 435 411)" = 0F0F0F ]
 check "the picture's top rows repeat below row 444" [ "$(px 200 446)" = "$(px 200 2)" ]
-check "the picture starts at the top-left" [ -n "$(px 1 60)" ] && [ "$(px 1 60)" != F0F0F0 ]
+check "the picture starts at the top-left" bash -c "[ -n '$(px 1 60)' ] && [ '$(px 1 60)' != F0F0F0 ]"
 
 # The gift-sources window.
-xdotool mousemove --window "$W" 512 424 click 1
+click_at "$W" 512 424
 G=$(win_wait "$GIFT_TITLE") || { echo "not ok - the gift-sources window never appeared"; exit 1; }
 check "the gift-sources window is active" until_ok is_active "$G"
 read -r x y w h <<<"$(geometry "$G")"
 check "its client area is 724 x 376" [ "$w x $h" = "724 x 376" ]
 read -r gx gy gw gh <<<"$(geometry "$(frame_of "$G")")"
-check "it is centred ($gx,$gy)" [ $((gx * 2 + gw)) -ge 1279 ] && [ $((gx * 2 + gw)) -le 1281 ] &&
-  [ $((gy * 2 + gh)) -ge 1023 ] && [ $((gy * 2 + gh)) -le 1025 ]
+check "it is centred ($gx,$gy)" frame_centred "$G"
 check "it has no task-bar entry" [ "$(task_bar)" = "$((W))" ]
 owner=$(xprop -id "$G" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')
-check "it is transient for the invisible owner, not the main window" bash -c "[ -n '$owner' ] && [ \$(( $owner )) != $((W)) ] && xwininfo -id $owner | grep -q IsUnMapped"
+check "it is transient for the main window it is modal for" [ "$((owner))" = "$((W))" ]
+check "it is a modal dialog" bash -c "xprop -id $G _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL"
 sleep 0.2
 gshot="$E2E_TMP/gifts.png"
 import -window "$G" "$gshot"
@@ -67,7 +66,7 @@ check "标签10 is white at row 20" [ "$(gpx 615 340)" = FFFFFF ]
 check "the window is button-face grey" [ "$(gpx 700 5)" = F0F0F0 ]
 
 # The disabled main window.
-xdotool mousemove --window "$W" 512 424 click 1
+click_at "$W" 512 424
 sleep 0.3
 check "a click on the main window opens nothing" [ "$(xdotool search --onlyvisible --name "^$GIFT_TITLE\$" | wc -l)" = 1 ]
 check "and brings the gift-sources window forward" until_ok is_active "$G"
@@ -85,7 +84,7 @@ check "the main window is active again" until_ok is_active "$W"
 check "and enabled" bash -c "xprop -id $W _LANSHAJI_DISABLED | grep -q '= 0'"
 
 # Again, after moving and minimising the first one.
-xdotool mousemove --window "$W" 512 424 click 1
+click_at "$W" 512 424
 G=$(win_wait "$GIFT_TITLE")
 xdotool windowmove "$(frame_of "$G")" 20 30
 sleep 0.2
@@ -96,10 +95,10 @@ check "activating the main window restores the minimised gift-sources window" un
 xdotool key Escape
 until_ok win_gone "$GIFT_TITLE"
 until_ok is_active "$W"
-xdotool mousemove --window "$W" 512 424 click 1
+click_at "$W" 512 424
 G=$(win_wait "$GIFT_TITLE")
 read -r hx hy hw hh <<<"$(geometry "$(frame_of "$G")")"
-check "opened again, it is at the centre again" [ "$hx $hy" = "$gx $gy" ]
+check "opened again, it is at the centre again ($hx,$hy)" [ "$hx $hy" = "$gx $gy" ]
 until_ok is_active "$G"
 wmctrl -ic "$G"
 check "the window manager's close closes the gift-sources window" until_ok win_gone "$GIFT_TITLE"

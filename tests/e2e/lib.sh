@@ -66,9 +66,32 @@ geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# The frame of window W is centred, to a pixel, on the monitor "x y w h" (the whole screen of
+# 1280 x 1024 by default).
+frame_centred() {
+  local fx fy fw fh mx=${2:-0} my=${3:-0} mw=${4:-1280} mh=${5:-1024}
+  read -r fx fy fw fh <<<"$(geometry "$(frame_of "$1")")"
+  local dx=$(((fx - mx) * 2 + fw - mw)) dy=$(((fy - my) * 2 + fh - mh))
+  [ "$dx" -ge -2 ] && [ "$dx" -le 2 ] && [ "$dy" -ge -2 ] && [ "$dy" -le 2 ]
+}
+
 # A pixel of a window's client area as RRGGBB.
 pixel() {
   import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null | awk 'NR==2 {print substr($3,2,6)}'
+}
+
+# Clicks at a client position of a window once the pointer is really there: a window manager's
+# animation (openbox restoring a minimised window) can move the frame under a first warp.
+click_at() {
+  local w=$1 x=$2 y=$3 i X Y ax ay
+  for i in $(seq 1 100); do
+    xdotool mousemove --window "$w" "$x" "$y"
+    read -r ax ay _ <<<"$(geometry "$w")"
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X" = $((ax + x)) ] && [ "$Y" = $((ay + y)) ]; then xdotool click 1; return 0; fi
+    sleep 0.02
+  done
+  return 1
 }
 
 check() {
