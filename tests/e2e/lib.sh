@@ -54,7 +54,17 @@ win_wait() {
 
 win_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
-frame_of() { xwininfo -tree -id "$1" | awk '/Parent window id/ {print $4}'; }
+# The window manager's frame of a window: its ancestor that is a child of the root (kwin puts a
+# wrapper between the two); the window itself when nobody framed it.
+frame_of() {
+  local w=$1 parent i
+  for i in 1 2 3 4 5 6; do
+    parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
+    xwininfo -tree -id "$w" | grep -q 'Parent window id: .*(the root window)' && break
+    w=$parent
+  done
+  echo "$w"
+}
 
 active_window() { xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}'; }
 

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The user's journey under one desktop: start, look, open the gift-sources window, try the
+# disabled main window (click, activation, close), Esc, Space, Esc, Esc. Each check is tagged
+# with a column of the desktop matrix (scripts/desktop-matrix.sh).
+# Usage: desktop.sh NAME PROGRAM
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/desktops.sh"
+NAME=$1
+PROGRAM=$2
+MAIN_TITLE=蓝砂纪礼包大全
+GIFT_TITLE=部分礼包仅供参考
+
+start_desktop "$NAME"
+"$PROGRAM" 2>"$E2E_TMP/stderr" &
+PID=$!
+E2E_PIDS+=($PID)
+W=$(win_wait "$MAIN_TITLE") || { echo "not ok - title: the main window never appeared"; exit 1; }
+check "title: the main window is found by its title" true
+
+supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
+# The window that has the keyboard: the manager's active window, or the X focus without one.
+has_focus() {
+  if [ "$HAS_WM" = 1 ] && supports _NET_ACTIVE_WINDOW && [ "$NAME" != weston ]; then
+    is_active "$1"
+  else
+    [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$(($1))" ]
+  fi
+}
+# Window a is stacked above window b (the server's stacking order of their frames).
+above() {
+  local fa fb
+  fa=$(printf '0x%x' "$(frame_of "$1")"); fb=$(printf '0x%x' "$(frame_of "$2")")
+  xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ' |
+    awk -v a="$fa" -v b="$fb" '$1 == a {sa = NR} $1 == b {sb = NR} END {exit !(sa && sb && sa < sb)}'
+}
+gift_count() { xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null | wc -l; }
+task_bar() {
+  for c in $(xprop -root _NET_CLIENT_LIST | tr -d ',' | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$c" _NET_WM_STATE | grep -q SKIP_TASKBAR || echo "$((c))"
+  done
+}
+centred() {
+  if [ "$HAS_WM" = 1 ]; then
+    frame_centred "$1"
+  else
+    # No frame: the client is where a classic frame (3 px, a 19-px caption) centred on the
+    # screen would hold it.
+    local x y w h dx dy
+    read -r x y w h <<<"$(geometry "$1")"
+    dx=$(((x - 3) * 2 + w + 6 - 1280)) dy=$(((y - 22) * 2 + h + 25 - 1024))
+    [ "$dx" -ge -2 ] && [ "$dx" -le 2 ] && [ "$dy" -ge -2 ] && [ "$dy" -le 2 ]
+  fi
+}
+
+check "active: the main window has the keyboard" until_ok has_focus "$W"
+check "client: the client area is 580 x 449" bash -c "[ '$(geometry "$W" | cut -d' ' -f3-)' = '580 449' ]"
+check "centred: the main window is centred" until_ok centred "$W"
+check "icon: the icon holds 32 x 32 and 16 x 16" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon (32 x 32)' && xprop -id $W _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+
+user_click "$W" 512 424
+G=$(win_wait "$GIFT_TITLE") || { echo "not ok - modal: the gift-sources window never appeared"; G=0; }
+check "modal: the gift-sources window opens with the keyboard" until_ok has_focus "$G"
+check "modal: and centred" until_ok centred "$G"
+if supports _NET_CLIENT_LIST; then
+  check "taskbar: one task-bar entry, the main window's" until_ok bash -c "[ \"\$(source $(dirname "$0")/lib.sh; $(declare -f task_bar); task_bar)\" = $((W)) ]"
+fi
+
+user_click "$W" 512 424
+sleep 0.3
+check "deaf: a click on the main window opens nothing more" [ "$(gift_count)" = 1 ]
+check "redirect: after the click the gift-sources window has the keyboard" until_ok has_focus "$G"
+check "redirect: and is above the main window" until_ok above "$G" "$W"
+if [ "$HAS_WM" = 1 ] && supports _NET_ACTIVE_WINDOW && [ "$NAME" != weston ]; then
+  wmctrl -ia "$W"
+  sleep 0.3
+  check "redirect: activating the main window gives the keyboard to the gift-sources window" until_ok has_focus "$G"
+  check "redirect: and keeps it above" until_ok above "$G" "$W"
+fi
+if [ "$HAS_WM" = 1 ] && supports _NET_CLOSE_WINDOW; then
+  wmctrl -ic "$W"
+  sleep 0.3
+  check "close: the manager's close of the disabled main window is refused" bash -c "kill -0 $PID && [ $(gift_count) = 1 ]"
+fi
+
+until_ok has_focus "$G"
+user_key Escape
+check "esc: Escape closes the gift-sources window" until_ok win_gone "$GIFT_TITLE"
+check "back: the main window has the keyboard again" until_ok has_focus "$W"
+user_key space
+G=$(win_wait "$GIFT_TITLE") || G=0
+check "space: Space on 单击我获取礼包 opens the gift-sources window again" [ "$G" != 0 ]
+check "reopen: centred again" until_ok centred "$G"
+until_ok has_focus "$G"
+user_key Escape
+until_ok win_gone "$GIFT_TITLE"
+until_ok has_focus "$W"
+user_key Escape
+exit_code_of "$PID"
+check "exit: Escape on the main window ends the program with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+finish
