@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils wmctrl imagemagick strace
   desktop-file-utils appstream dpkg-dev file
+  # the desktops of the desktop matrix (tests/e2e/desktop.sh), and what they need to start
+  x11-xserver-utils dbus mutter kwin-x11 kwin-style-breeze xfwm4 marco mate-themes
+  mate-settings-daemon-common metacity icewm fluxbox i3-wm awesome twm weston xwayland
 )
 
 missing=()

@@ -108,6 +108,35 @@ TEST(LifecycleTest, WindowsAreCentredWhateverTheScreen) {
   }
 }
 
+TEST(LifecycleTest, WindowsAreCentredOnThePrimaryMonitor) {
+  // Two monitors side by side: a laptop's at the origin, or a primary one to the right of or
+  // below another; a monitor narrower than the window puts it partly off the monitor's left.
+  struct Case {
+    platform::Rect primary;
+    platform::Point main, gifts;
+  };
+  for (Case c : {Case{{0, 0, 1280, 800}, {347, 163}, {275, 199}},
+                 Case{{1280, 0, 1920, 1080}, {1280 + 667, 303}, {1280 + 595, 339}},
+                 Case{{0, 1024, 1280, 1024}, {347, 1024 + 275}, {275, 1024 + 311}},
+                 Case{{100, 50, 640, 480}, {100 + 27, 50 + 3}, {100 - 45, 50 + 39}}}) {
+    RuntimeHarness t({3200, 2048});
+    t.backend().SetPrimaryMonitor(c.primary);
+    runtime::Runtime& rt = t.Start();
+    t.backend().Then([&] {
+      platform::Rect main = t.p().OuterRect(t.Top(kMain));
+      EXPECT_EQ((platform::Point{main.x, main.y}), c.main) << c.primary.x << "," << c.primary.y;
+      t.Click(kMain, "按钮1");
+    });
+    t.backend().Then([&] {
+      platform::Rect gifts = t.p().OuterRect(t.Top(kGifts));
+      EXPECT_EQ((platform::Point{gifts.x, gifts.y}), c.gifts) << c.primary.x << "," << c.primary.y;
+      t.backend().Key(platform::key::kEscape);
+    });
+    t.backend().Then([&] { t.backend().Key(platform::key::kEscape); });
+    EXPECT_EQ(rt.RunProgram(StartUp), 0);
+  }
+}
+
 TEST(LifecycleTest, LoadWindowEdgeCases) {
   RuntimeHarness t;
   g_log.clear();

@@ -11,11 +11,29 @@ MAIN_TITLE=蓝砂纪礼包大全
 GIFT_TITLE=部分礼包仅供参考
 
 start_desktop "$NAME"
+# What a desktop cannot give, and why: the matrix shows the reason instead of a check.
+limitation() {
+  case "$NAME:$1" in
+    none:taskbar) echo "n/a: no task bar without a window manager" ;;
+    none:close) echo "n/a: without a window manager nothing asks a window to close" ;;
+    weston:centred | weston:reopen)
+      echo "weston places X windows itself: it ignores the position of a transient window and of a mapped one" ;;
+    *:taskbar) supports _NET_CLIENT_LIST || echo "n/a: $NAME keeps no client list for a task bar" ;;
+    *:close) supports _NET_CLOSE_WINDOW || echo "n/a: $NAME takes no close request from other programs" ;;
+  esac
+}
+# check, or the limitation that leaves it out.
+check_on() {
+  local tag=$1 reason; shift
+  if reason=$(limitation "$tag") && [ -n "$reason" ]; then echo "-- $tag: $reason"; return; fi
+  check "$tag: $1" "${@:2}"
+}
+
 "$PROGRAM" 2>"$E2E_TMP/stderr" &
 PID=$!
 E2E_PIDS+=($PID)
 W=$(win_wait "$MAIN_TITLE") || { echo "not ok - title: the main window never appeared"; exit 1; }
-check "title: the main window is found by its title" true
+check_on title "the main window is found by its title" true
 
 supports() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
 # The window that has the keyboard: the manager's active window, or the X focus without one.
@@ -52,49 +70,53 @@ centred() {
   fi
 }
 
-check "active: the main window has the keyboard" until_ok has_focus "$W"
-check "client: the client area is 580 x 449" bash -c "[ '$(geometry "$W" | cut -d' ' -f3-)' = '580 449' ]"
-check "centred: the main window is centred" until_ok centred "$W"
-check "icon: the icon holds 32 x 32 and 16 x 16" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon (32 x 32)' && xprop -id $W _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+check_on active "the main window has the keyboard" until_ok has_focus "$W"
+check_on client "the client area is 580 x 449" bash -c "[ '$(geometry "$W" | cut -d' ' -f3-)' = '580 449' ]"
+check_on centred "the main window is centred" until_ok centred "$W"
+check_on icon "the icon holds 32 x 32 and 16 x 16" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon (32 x 32)' && xprop -id $W _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
 
 user_click "$W" 512 424
 G=$(win_wait "$GIFT_TITLE") || { echo "not ok - modal: the gift-sources window never appeared"; G=0; }
-check "modal: the gift-sources window opens with the keyboard" until_ok has_focus "$G"
-check "modal: and centred" until_ok centred "$G"
-if supports _NET_CLIENT_LIST; then
-  check "taskbar: one task-bar entry, the main window's" until_ok bash -c "[ \"\$(source $(dirname "$0")/lib.sh; $(declare -f task_bar); task_bar)\" = $((W)) ]"
+check_on modal "the gift-sources window opens with the keyboard" until_ok has_focus "$G"
+check_on centred "the gift-sources window is centred" until_ok centred "$G"
+if [ "$HAS_WM" = 1 ] && [ -z "$(limitation taskbar)" ]; then
+  check_on taskbar "one task-bar entry, the main window's" until_ok bash -c "[ \"\$(source $(dirname "$0")/lib.sh; $(declare -f task_bar); task_bar)\" = $((W)) ]"
+else
+  check_on taskbar "" false
 fi
 
 user_click "$W" 512 424
 sleep 0.3
-check "deaf: a click on the main window opens nothing more" [ "$(gift_count)" = 1 ]
-check "redirect: after the click the gift-sources window has the keyboard" until_ok has_focus "$G"
-check "redirect: and is above the main window" until_ok above "$G" "$W"
+check_on deaf "a click on the main window opens nothing more" [ "$(gift_count)" = 1 ]
+check_on redirect "after the click the gift-sources window has the keyboard" until_ok has_focus "$G"
+check_on redirect "and is above the main window" until_ok above "$G" "$W"
 if [ "$HAS_WM" = 1 ] && supports _NET_ACTIVE_WINDOW && [ "$NAME" != weston ]; then
   wmctrl -ia "$W"
   sleep 0.3
-  check "redirect: activating the main window gives the keyboard to the gift-sources window" until_ok has_focus "$G"
-  check "redirect: and keeps it above" until_ok above "$G" "$W"
+  check_on redirect "activating the main window gives the keyboard to the gift-sources window" until_ok has_focus "$G"
+  check_on redirect "and keeps it above" until_ok above "$G" "$W"
 fi
-if [ "$HAS_WM" = 1 ] && supports _NET_CLOSE_WINDOW; then
+if [ "$HAS_WM" = 1 ] && [ -z "$(limitation close)" ]; then
   wmctrl -ic "$W"
   sleep 0.3
-  check "close: the manager's close of the disabled main window is refused" bash -c "kill -0 $PID && [ $(gift_count) = 1 ]"
+  check_on close "the manager's close of the disabled main window is refused" bash -c "kill -0 $PID && [ $(gift_count) = 1 ]"
+else
+  check_on close "" false
 fi
 
 until_ok has_focus "$G"
 user_key Escape
-check "esc: Escape closes the gift-sources window" until_ok win_gone "$GIFT_TITLE"
-check "back: the main window has the keyboard again" until_ok has_focus "$W"
+check_on esc "Escape closes the gift-sources window" until_ok win_gone "$GIFT_TITLE"
+check_on back "the main window has the keyboard again" until_ok has_focus "$W"
 user_key space
 G=$(win_wait "$GIFT_TITLE") || G=0
-check "space: Space on 单击我获取礼包 opens the gift-sources window again" [ "$G" != 0 ]
-check "reopen: centred again" until_ok centred "$G"
+check_on space "Space on 单击我获取礼包 opens the gift-sources window again" [ "$G" != 0 ]
+check_on reopen "centred again" until_ok centred "$G"
 until_ok has_focus "$G"
 user_key Escape
 until_ok win_gone "$GIFT_TITLE"
 until_ok has_focus "$W"
 user_key Escape
 exit_code_of "$PID"
-check "exit: Escape on the main window ends the program with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+check_on exit "Escape on the main window ends the program with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 finish

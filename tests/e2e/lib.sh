@@ -66,7 +66,7 @@ frame_of() {
   echo "$w"
 }
 
-active_window() { xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}'; }
+active_window() { xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*' | head -n1; }
 
 is_active() { [ "$(printf '%d' "$(active_window)")" = "$(printf '%d' "$1")" ]; }
 

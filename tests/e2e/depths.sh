@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Both windows on 16- and 30-bit displays show the pixels they show at 24 bits, reduced to the
+# display's depth: the gradient labels, the picture, the text.
+# Usage: depths.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+PROGRAM=$1
+
+# Screenshots of both windows on a new Xvfb of this depth, without a window manager (the program
+# takes the focus itself; Space opens the gift-sources window): $E2E_TMP/main-D.rgb, gifts-D.rgb.
+shoot() {
+  local depth=$1 pid w g
+  start_x "1280x1024x$depth"
+  "$PROGRAM" 2>>"$E2E_TMP/stderr-$depth" &
+  pid=$!
+  E2E_PIDS+=($pid)
+  w=$(win_wait 蓝砂纪礼包大全) || return 1
+  until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((w)) ]"
+  import -window "$w" -depth 8 "rgb:$E2E_TMP/main-$depth.rgb" || return 1
+  xdotool key space
+  g=$(win_wait 部分礼包仅供参考) || return 1
+  until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((g)) ]"
+  import -window "$g" -depth 8 "rgb:$E2E_TMP/gifts-$depth.rgb" || return 1
+  xdotool key Escape
+  until_ok win_gone 部分礼包仅供参考
+  xdotool key Escape
+  exit_code_of "$pid"
+  [ "$EXIT_CODE" = 0 ]
+}
+
+# The pixels at depth D equal the 24-bit ones reduced to D's channel widths (5-6-5, 10-10-10),
+# read back at 8 bits as ImageMagick widens them (v * 255 / max, rounded down).
+same_reduced() {
+  python3 - "$E2E_TMP/$1-24.rgb" "$E2E_TMP/$1-$2.rgb" "$2" <<'PY'
+import sys
+ref, shot, depth = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
+bits = {'16': (5, 6, 5), '30': (10, 10, 10)}[depth]
+def seen(c, n):  # an 8-bit value stored in n bits, read back at 8 bits
+    v = c >> (8 - n) if n <= 8 else (c << (n - 8)) | (c >> (16 - n))
+    return v * 255 // ((1 << n) - 1)
+if len(ref) != len(shot) or not ref:
+    sys.exit(f"sizes differ: {len(ref)} and {len(shot)}")
+bad = sum(1 for i, (a, b) in enumerate(zip(ref, shot)) if seen(a, bits[i % 3]) != b)
+print(f"{bad} of {len(ref)} channel values differ")
+sys.exit(1 if bad else 0)
+PY
+}
+
+check "24-bit screenshots" shoot 24
+for depth in 16 30; do
+  check "$depth-bit screenshots" shoot "$depth"
+  check "$depth bits: the main window's pixels are the 24-bit ones reduced" same_reduced main "$depth"
+  check "$depth bits: the gift-sources window's pixels are the 24-bit ones reduced" same_reduced gifts "$depth"
+done
+finish

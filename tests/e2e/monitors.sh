@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Two monitors on one wide screen: both windows open centred on the primary monitor, whether it
+# is at the origin (a laptop with an external monitor to its right) or not.
+# Usage: monitors.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+PROGRAM=$1
+
+# One layout of two monitors, each WxH+X+Y, the primary first; the journey under openbox.
+layout() {
+  local what=$1 mx my mw mh ox oy ow oh w g
+  read -r mw mh mx my <<<"$(tr 'x+' '  ' <<<"$2")"
+  read -r ow oh ox oy <<<"$(tr 'x+' '  ' <<<"$3")"
+  xrandr --delmonitor PRIMARY >/dev/null 2>&1
+  xrandr --delmonitor OTHER >/dev/null 2>&1
+  xrandr --setmonitor '*PRIMARY' "$mw/300x$mh/200+$mx+$my" none >/dev/null
+  xrandr --setmonitor OTHER "$ow/300x$oh/200+$ox+$oy" none >/dev/null
+  "$PROGRAM" 2>"$E2E_TMP/stderr" &
+  local pid=$!
+  E2E_PIDS+=($pid)
+  w=$(win_wait 蓝砂纪礼包大全) || { echo "not ok - $what: no main window"; return; }
+  check "$what: the main window is centred on the primary monitor" until_ok frame_centred "$w" "$mx" "$my" "$mw" "$mh"
+  until_ok is_active "$w"
+  xdotool key space
+  g=$(win_wait 部分礼包仅供参考) || { echo "not ok - $what: no gift-sources window"; return; }
+  check "$what: the gift-sources window is centred on the primary monitor" until_ok frame_centred "$g" "$mx" "$my" "$mw" "$mh"
+  until_ok is_active "$g"
+  xdotool key Escape
+  until_ok win_gone 部分礼包仅供参考
+  until_ok is_active "$w"
+  xdotool key Escape
+  exit_code_of "$pid"
+}
+
+start_x 3200x1080x24
+start_wm
+layout "laptop at the origin, external monitor to its right" 1280x800+0+0 1920x1080+1280+0
+layout "primary monitor to the right of another" 1920x1080+1280+0 1280x800+0+0
+finish
