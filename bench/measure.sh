@@ -3,13 +3,16 @@
 # and the baseline in alternation (RUNS times each, 10 by default) and measure from outside:
 #   start -> mapped, start -> pixels final (bench/probe polls the window's image until it settles),
 #   peak resident memory (VmHWM), click on the button -> gift-sources window mapped and final,
-# plus the system calls and CPU time of 5 idle seconds. Prints medians and ranges.
+# plus the system calls and CPU time of 5 idle seconds. Prints medians and ranges. With
+# SETTINGS="openbox bare weston" it measures under weston with XWayland too.
 # Usage: bench/measure.sh [BUILD_DIR]
 set -u
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${RUNS:-10}
 source tests/e2e/lib.sh
+source tests/e2e/desktops.sh
+SETTINGS=${SETTINGS:-openbox bare}
 PROBE=$BUILD/bench/probe
 OURS=$BUILD/lanshaji-gifts
 BASE=$BUILD/bench/baseline
@@ -47,9 +50,14 @@ idle() {  # name, program, title
 # median and range of column $2 of file $1
 stats() { sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR]=$c} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2; printf "%7.1f (%.1f-%.1f)", m, v[1], v[NR]}'; }
 
-for setting in openbox bare; do
-  start_x
-  [ "$setting" = openbox ] && start_wm
+for setting in $SETTINGS; do
+  unset PROBE_INPUT_DISPLAY
+  if [ "$setting" = bare ]; then
+    start_desktop none
+  else
+    start_desktop "$setting"
+  fi
+  [ "$setting" = weston ] && export PROBE_INPUT_DISPLAY=$INPUT_DISPLAY
   for i in $(seq 1 "$RUNS"); do
     one_run "$setting" ours "$OURS" 蓝砂纪礼包大全 部分礼包仅供参考
     one_run "$setting" baseline "$BASE" "baseline 蓝砂纪礼包大全" "baseline 部分礼包仅供参考"
@@ -66,7 +74,7 @@ done
 echo
 echo "medians (ranges) of $RUNS runs each, milliseconds; peak RSS in KiB"
 printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" setting program "start->mapped" "start->final" "peak RSS" "click->mapped" "click->final"
-for setting in openbox bare; do
+for setting in $SETTINGS; do
   for name in ours baseline; do
     f=$OUT/$setting.$name
     printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" "$setting" "$name" "$(stats "$f.start" 1)" "$(stats "$f.start" 2)" \

@@ -5,6 +5,9 @@
 //                                 then the program's pid; the program is left running.
 //   probe click TITLE X Y NEWTITLE  clicks (X, Y) in the window TITLE and prints the same two
 //                                 times for the window NEWTITLE that the click opens.
+// With PROBE_INPUT_DISPLAY set, the click goes to that display (weston's own window on an Xvfb,
+// where the program runs on XWayland): the pointer leaves and enters weston's window there, as
+// weston's X11 backend takes the absolute position only when the pointer enters.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -153,13 +157,22 @@ int main(int argc, char** argv) {
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), std::atoi(argv[3]), std::atoi(argv[4]), &rx,
                           &ry, &child);
-    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
-    XSync(d, False);
+    Display* input = d;
+    if (const char* name = std::getenv("PROBE_INPUT_DISPLAY")) {
+      input = XOpenDisplay(name);
+      if (!input) return 1;
+      XTestFakeMotionEvent(input, -1, DisplayWidth(input, DefaultScreen(input)) - 5, 5,
+                           CurrentTime);
+      XSync(input, False);
+      usleep(50000);
+    }
+    XTestFakeMotionEvent(input, -1, rx, ry, CurrentTime);
+    XSync(input, False);
     usleep(50000);
     Clock::time_point t0 = Clock::now();
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XFlush(d);
+    XTestFakeButtonEvent(input, 1, True, CurrentTime);
+    XTestFakeButtonEvent(input, 1, False, CurrentTime);
+    XFlush(input);
     if (!Watch(d, argv[5], t0, &map_ms, &final_ms)) return 2;
     std::printf("%.1f %.1f\n", map_ms, final_ms);
     return 0;

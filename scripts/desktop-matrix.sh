@@ -10,7 +10,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --buil
 source tests/e2e/desktops.sh
 names=("$@")
 [ ${#names[@]} -eq 0 ] && read -r -a names <<<"$DESKTOPS_ALL"
-columns=(title active client centred icon modal taskbar deaf redirect close esc back space reopen exit)
+columns=(title active client centred icon fixed unmax modal taskbar deaf redirect close esc back space reopen exit)
 
 header="| desktop |"; rule="|---|"
 for c in "${columns[@]}"; do header+=" $c |"; rule+="---|"; done

@@ -162,7 +162,7 @@ void X11Backend::Move(WindowId id, Rect outer, Rect client) {
   w->outer = outer;
   w->client = client;
   SettleFrameExtents(*w);
-  Point at = FramePosition(*w);
+  Point at = RequestPosition(*w);
   if (resized) {
     SetSizeHints(*w);
     XMoveResizeWindow(dpy_, w->xid, at.x, at.y, unsigned(std::max(client.w, 1)),

@@ -77,6 +77,9 @@ class X11Backend : public Backend {
   void AskFrameExtents(XWindowRecord& w);
   void SettleFrameExtents(XWindowRecord& w);
   Point FramePosition(const XWindowRecord& w) const;
+  // Where to ask for the window to go: the frame's top-left (ICCCM, NorthWest gravity), or the
+  // client's for a window manager found to read positions that way (i3).
+  Point RequestPosition(const XWindowRecord& w) const;
   void PlaceFrame(XWindowRecord& w);
   void ReadFrameExtents(XWindowRecord& w);
   void MeasureFrame(XWindowRecord& w);
@@ -121,6 +124,7 @@ class X11Backend : public Backend {
   ::Window leader_ = 0;
   ::Window focus_xid_ = 0;  // our window that has the X input focus, if any
   Time user_time_ = 0;      // of the last key or button event
+  bool position_is_client_ = false;
   // Frame extents last seen for each kind of frame: the best guess for a new window until the
   // window manager reports its own.
   std::map<int, FrameExtents> extents_seen_;

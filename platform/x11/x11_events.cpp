@@ -237,6 +237,14 @@ void X11Backend::OnConfigure(XEvent& e) {
       w.placed = true;
       return;
     }
+    if (!w.placed && !position_is_client_ && w.auto_placed && x == at.x && y == at.y &&
+        (w.extents.left || w.extents.top)) {
+      // The client went exactly where the frame was to go: this window manager ignores the
+      // gravity and reads a position as the client's. Ask again in its terms.
+      position_is_client_ = true;
+      PlaceFrame(w);
+      return;
+    }
     if (w.auto_placed && !w.placed) return;
     if (fixed && IsMaximized(w.xid)) {
       KeepFixedSize(w);

@@ -74,7 +74,7 @@ void X11Backend::SetSizeHints(const XWindowRecord& w) {
   XSizeHints size{};
   size.flags = USPosition | PPosition | PSize | PWinGravity;
   size.win_gravity = NorthWestGravity;
-  Point at = FramePosition(w);
+  Point at = RequestPosition(w);
   size.x = at.x, size.y = at.y;
   size.width = w.client.w, size.height = w.client.h;
   if (w.spec.style.frame != FrameKind::kSizable) {
@@ -223,7 +223,7 @@ void X11Backend::SettleFrameExtents(XWindowRecord& w) {
   }
   w.auto_placed = true;
   w.placed = false;
-  Point at = FramePosition(w);
+  Point at = RequestPosition(w);
   XMoveWindow(dpy_, w.xid, at.x, at.y);
 }
 
@@ -272,8 +272,14 @@ void X11Backend::MeasureFrame(XWindowRecord& w) {
 }
 
 void X11Backend::PlaceFrame(XWindowRecord& w) {
-  Point at = FramePosition(w);
+  Point at = RequestPosition(w);
   XMoveWindow(dpy_, w.xid, at.x, at.y);
+}
+
+Point X11Backend::RequestPosition(const XWindowRecord& w) const {
+  Point at = FramePosition(w);
+  if (position_is_client_) at = {at.x + w.extents.left, at.y + w.extents.top};
+  return at;
 }
 
 Point X11Backend::FramePosition(const XWindowRecord& w) const {
@@ -310,7 +316,7 @@ void X11Backend::KeepFixedSize(XWindowRecord& w) {
   SendToRoot(w.xid, a.net_wm_state,
              {0 /* remove */, long(a.net_wm_state_maximized_vert),
               long(a.net_wm_state_maximized_horz), 1 /* from an application */});
-  Point at = FramePosition(w);
+  Point at = RequestPosition(w);
   XMoveResizeWindow(dpy_, w.xid, at.x, at.y, unsigned(std::max(w.client.w, 1)),
                     unsigned(std::max(w.client.h, 1)));
 }

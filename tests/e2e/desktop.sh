@@ -16,8 +16,14 @@ limitation() {
   case "$NAME:$1" in
     none:taskbar) echo "n/a: no task bar without a window manager" ;;
     none:close) echo "n/a: without a window manager nothing asks a window to close" ;;
-    weston:centred | weston:reopen)
+    weston:centred | weston:reopen | weston:unmax)
       echo "weston places X windows itself: it ignores the position of a transient window and of a mapped one" ;;
+    twm:centred | twm:reopen)
+      echo "twm frames a window a title's height below where it is asked to and ignores later moves (placed, not interactively: USPosition)" ;;
+    awesome:unmax)
+      echo "awesome moves a maximised window to its work area's corner whatever its size hints say and keeps the state when asked to remove it (wmctrl's request too); the size stays" ;;
+    *:fixed | *:unmax) [ "$HAS_WM" = 1 ] && supports _NET_WM_STATE_MAXIMIZED_VERT ||
+      echo "n/a: nothing to ask for a maximise without EWMH" ;;
     *:taskbar) supports _NET_CLIENT_LIST || echo "n/a: $NAME keeps no client list for a task bar" ;;
     *:close) supports _NET_CLOSE_WINDOW || echo "n/a: $NAME takes no close request from other programs" ;;
   esac
@@ -51,6 +57,7 @@ above() {
   xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ' |
     awk -v a="$fa" -v b="$fb" '$1 == a {sa = NR} $1 == b {sb = NR} END {exit !(sa && sb && sa < sb)}'
 }
+client_size_is() { [ "$(geometry "$1" | cut -d' ' -f3-)" = "$2" ]; }
 gift_count() { xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null | wc -l; }
 task_bar() {
   for c in $(xprop -root _NET_CLIENT_LIST | tr -d ',' | grep -o '0x[0-9a-f]*'); do
@@ -71,9 +78,21 @@ centred() {
 }
 
 check_on active "the main window has the keyboard" until_ok has_focus "$W"
-check_on client "the client area is 580 x 449" bash -c "[ '$(geometry "$W" | cut -d' ' -f3-)' = '580 449' ]"
+check_on client "the client area is 580 x 449" client_size_is "$W" "580 449"
 check_on centred "the main window is centred" until_ok centred "$W"
 check_on icon "the icon holds 32 x 32 and 16 x 16" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon (32 x 32)' && xprop -id $W _NET_WM_ICON | grep -q 'Icon (16 x 16)'"
+
+if [ -z "$(limitation fixed)" ]; then
+  # Window managers that offer maximise whatever the size hints say (fluxbox, awesome).
+  DISPLAY=$DISPLAY wmctrl -ir "$W" -b add,maximized_vert,maximized_horz
+  sleep 0.5
+  check_on fixed "a maximise request leaves the size" until_ok client_size_is "$W" "580 449"
+  check_on unmax "a maximise request leaves the window where it was" until_ok centred "$W"
+  until_ok has_focus "$W"
+else
+  check_on fixed "" false
+  check_on unmax "" false
+fi
 
 user_click "$W" 512 424
 G=$(win_wait "$GIFT_TITLE") || { echo "not ok - modal: the gift-sources window never appeared"; G=0; }

@@ -76,11 +76,24 @@ geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# The visible frame of window W: the client grown by the _NET_FRAME_EXTENTS the window manager
+# reports (its own frame window may hold invisible borders and shadows), else the frame window.
+visible_frame() {
+  local x y w h l r t b
+  read -r l r t b <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '= .*' | tr -d '=,')"
+  if [ -n "$b" ]; then
+    read -r x y w h <<<"$(geometry "$1")"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+  else
+    geometry "$(frame_of "$1")"
+  fi
+}
+
 # The frame of window W is centred, to a pixel, on the monitor "x y w h" (the whole screen of
 # 1280 x 1024 by default).
 frame_centred() {
   local fx fy fw fh mx=${2:-0} my=${3:-0} mw=${4:-1280} mh=${5:-1024}
-  read -r fx fy fw fh <<<"$(geometry "$(frame_of "$1")")"
+  read -r fx fy fw fh <<<"$(visible_frame "$1")"
   local dx=$(((fx - mx) * 2 + fw - mw)) dy=$(((fy - my) * 2 + fh - mh))
   [ "$dx" -ge -2 ] && [ "$dx" -le 2 ] && [ "$dy" -ge -2 ] && [ "$dy" -le 2 ]
 }
