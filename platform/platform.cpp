@@ -306,8 +306,13 @@ bool Platform::Enable(WindowId id, bool enabled) {
     for (WindowId c = capture_; c != kNoWindow; c = Parent(c))
       if (c == id) capture_ = kNoWindow;
   }
-  if (w->top_level) backend_->SetEnabled(id, enabled);
-  Invalidate(id);
+  // A control shows its state; a top-level window looks the same either way (its controls keep
+  // theirs), so it is not repainted: a modal window's first frame does not wait behind a repaint
+  // of the window it disables.
+  if (w->top_level)
+    backend_->SetEnabled(id, enabled);
+  else
+    Invalidate(id);
   Deliver(id, {.type = MessageType::kEnabled, .window = id, .code = enabled});
   return Exists(id);
 }
