@@ -255,24 +255,37 @@ void Runtime::CloseWindow(uint32_t number) {
   RaiseEvent(closing);
   w = Loaded(number);
   if (!w || (closing.result_present && closing.result != 0)) return;  // refused
-  std::vector<platform::WindowId> enabled_again;
-  if (w->modal_mark) {
-    for (auto [id, was_enabled] : w->disabled_list) {
-      if (!platform_->Exists(id)) continue;
-      platform_->Enable(id, was_enabled);
-      if (was_enabled) enabled_again.push_back(id);
-    }
-    w->disabled_list.clear();
-    w->modal_mark = false;
-  }
+  std::vector<platform::WindowId> enabled_again = EnableDisabledList(*w);
   platform_->Destroy(w->id);
+  ActivateFirst(enabled_again);
+}
+
+std::vector<platform::WindowId> Runtime::EnableDisabledList(LoadedWindow& w) {
+  std::vector<platform::WindowId> enabled_again;
+  if (!w.modal_mark) return enabled_again;
+  for (auto [id, was_enabled] : w.disabled_list) {
+    if (!platform_->Exists(id)) continue;
+    platform_->Enable(id, was_enabled);
+    if (was_enabled) enabled_again.push_back(id);
+  }
+  w.disabled_list.clear();
+  w.modal_mark = false;
+  return enabled_again;
+}
+
+void Runtime::ActivateFirst(const std::vector<platform::WindowId>& windows) {
   // The window that was disabled takes the activation back explicitly: without a window
   // manager nobody else would give it the focus.
-  for (platform::WindowId id : enabled_again)
+  for (platform::WindowId id : windows)
     if (platform_->IsVisible(id) && !platform_->IsMinimized(id) && platform_->Activate(id)) break;
 }
 
 void Runtime::OnWindowDestroyed(uint32_t number) {
+  LoadedWindow* w = Loaded(number);
+  if (!w) return;
+  // A modal window that goes without a close (destroyed by another program, say) gives the
+  // windows it disabled back as a close would: nothing is left disabled with no way out.
+  ActivateFirst(EnableDisabledList(*w));
   if (!Loaded(number)) return;
   EventNotice destroyed{number, 0, event::kDestroyed};
   RaiseEvent(destroyed);

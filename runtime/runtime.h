@@ -3,8 +3,8 @@
 //
 // To understand the run time, start with main() in main.cpp: it reads the forms, starts setting
 // up their fonts on another thread, opens the platform, makes the one Runtime object and calls the
-// program's StartUp, which uses the operations declared at the end of this file. Window building is in window_build.cpp, the kinds' live units in *_unit.cpp, event
-// dispatch in dispatch.cpp.
+// program's StartUp, which uses the operations declared at the end of this file. Window building is
+// in window_build.cpp, the kinds' live units in *_unit.cpp, event dispatch in dispatch.cpp.
 #pragma once
 
 #include <cstdint>
@@ -127,6 +127,9 @@ class Runtime {
   bool ResolveHandlers(std::string* error);
   bool Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner,
              bool modal);
+  // A modal window's disabled list given back (and emptied); the windows enabled again.
+  std::vector<platform::WindowId> EnableDisabledList(LoadedWindow& w);
+  void ActivateFirst(const std::vector<platform::WindowId>& windows);
   void ModalWait(uint32_t window_number);
   bool PreTranslateKey(const platform::Message& m);
   void OnActivationOfDisabled(platform::WindowId top);

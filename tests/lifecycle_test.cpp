@@ -210,6 +210,26 @@ TEST(LifecycleTest, TheMainWindowDestroyedFromOutsideWhileTheModalOneIsOpen) {
   EXPECT_TRUE(gone);
 }
 
+TEST(LifecycleTest, TheModalWindowDestroyedFromOutsideGivesTheMainWindowBack) {
+  RuntimeHarness t;
+  runtime::Runtime& rt = t.Start();
+  t.backend().Then([&] { t.Click(kMain, "按钮1"); });
+  t.backend().Then([&] { t.backend().DestroyFromOutside(t.Top(kGifts)); });
+  t.backend().Then([&] {
+    EXPECT_FALSE(rt.Loaded(kGifts));
+    EXPECT_TRUE(t.p().IsEnabled(t.Top(kMain))) << "nothing is left disabled";
+    EXPECT_EQ(t.p().ActiveWindow(), t.Top(kMain));
+    EXPECT_FALSE(rt.current_modal_window()) << "the wait has ended";
+    t.Click(kMain, "按钮1");  // and the button works again
+  });
+  t.backend().Then([&] {
+    EXPECT_TRUE(rt.Loaded(kGifts));
+    t.backend().Key(kEscape);
+  });
+  t.backend().Then([&] { t.backend().Key(kEscape); });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
+}
+
 TEST(LifecycleTest, TheLoopReturnsAtOnceWhenNoWindowIsLeft) {
   RuntimeHarness t;
   runtime::Runtime& rt = t.Start();

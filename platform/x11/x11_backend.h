@@ -85,6 +85,7 @@ class X11Backend : public Backend {
   void MeasureFrame(XWindowRecord& w);
   void KeepFixedSize(XWindowRecord& w);
   bool IsMaximized(::Window xid);
+  bool IsIconic(::Window xid);
   void SetModalHints(XWindowRecord& w);
   void SendActivation(::Window xid, Time when);
   void SetSizeHints(const XWindowRecord& w);

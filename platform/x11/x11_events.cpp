@@ -84,7 +84,31 @@ void X11Backend::HandleEvent(XEvent& e) {
       {ReparentNotify, &X11Backend::OnReparent},
       {PropertyNotify, &X11Backend::OnProperty},
   };
-  if (!e.xany.send_event) {
+  if (e.xany.send_event) {
+    // Any client can send any event to our windows. What changes the program's picture of the
+    // world (windows destroyed, mapped, reparented, focused) and what the user types or clicks
+    // is taken only from the server: input comes from real devices or XTEST, as xterm has it by
+    // default. Positions in a window manager's synthetic ConfigureNotify are asked of the
+    // server again; client messages are the protocols' own channel.
+    switch (e.type) {
+      case KeyPress:
+      case KeyRelease:
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+      case FocusIn:
+      case FocusOut:
+      case DestroyNotify:
+      case UnmapNotify:
+      case MapNotify:
+      case ReparentNotify:
+      case Expose:
+      case PropertyNotify:
+        return;
+      default:
+        break;
+    }
+  } else {
     if (e.type == KeyPress || e.type == KeyRelease) user_time_ = e.xkey.time;
     if (e.type == ButtonPress || e.type == ButtonRelease) user_time_ = e.xbutton.time;
   }
@@ -214,15 +238,17 @@ void X11Backend::OnConfigure(XEvent& e) {
   // and the client is told so: those positions are steps on the way, not moves.
   if (has_wm_ && !w.mapped) return;
   const bool fixed = w.spec.style.frame != FrameKind::kSizable;
-  if (fixed && (e.xconfigure.width != w.client.w || e.xconfigure.height != w.client.h)) {
+  const bool from_server = !e.xconfigure.send_event;
+  if (fixed && from_server &&
+      (e.xconfigure.width != w.client.w || e.xconfigure.height != w.client.h)) {
     // Resized by a window manager that ignores the size hints (a maximise, say).
     KeepFixedSize(w);
     return;
   }
   int x = e.xconfigure.x, y = e.xconfigure.y;
-  if (!e.xconfigure.send_event && w.managed) {
-    // A real ConfigureNotify of a reparented window is relative to the frame: ask for the root
-    // position instead.
+  if (!from_server || w.managed) {
+    // A real ConfigureNotify of a reparented window is relative to the frame, and a synthetic
+    // one may come from anyone: ask the server for the root position instead.
     ::Window child;
     XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, &x, &y, &child);
   }
@@ -294,9 +320,28 @@ void X11Backend::OnMapping(XEvent& e) {
     w.hiding = false;
     return;
   }
+  // Minimised only when the window manager says so (ICCCM: Iconic before the unmap); otherwise
+  // it is letting go of the window and puts it back on the root next (see OnReparent).
+  if (has_wm_ && !IsIconic(w.xid)) return;
   // Unmapped by the window manager: minimised.
   w.minimized = true;
   sink_->OnMinimized(id, true);
+}
+
+bool X11Backend::IsIconic(::Window xid) {
+  // ICCCM: a window manager marks a minimised window Iconic before it unmaps it.
+  const Atom wm_state = conn_->atoms().wm_state;
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy_, xid, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && n >= 1 && format == 32)
+    iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  return iconic;
 }
 
 void X11Backend::OnExpose(XEvent& e) {
@@ -347,7 +392,15 @@ void X11Backend::OnReparent(XEvent& e) {
   WindowId id = IdOf(e.xreparent.window);
   auto it = windows_.find(id);
   if (!id || it == windows_.end()) return;
-  it->second.managed = e.xreparent.parent != conn_->root();
+  XWindowRecord& w = it->second;
+  bool was_managed = w.managed;
+  w.managed = e.xreparent.parent != conn_->root();
+  if (was_managed && !w.managed && has_wm_ && !w.hiding && !w.minimized) {
+    // Put back on the root while the program still shows it: the window manager let go of it
+    // (another client can fool it with a forged notification). Show it again, and the manager
+    // takes it back.
+    XMapWindow(dpy_, w.xid);
+  }
 }
 
 }  // namespace platform::x11

@@ -95,6 +95,6 @@ open_gifts
 kill "${E2E_PIDS[0]}"   # Xvfb
 exit_code_of "$PID"
 code=$EXIT_CODE
-check "losing the X server ends the program (got $code)" [ "$code" != running ] && [ "$code" != 0 ] && [ "$code" -lt 128 ]
+check "losing the X server ends the program, not on a signal (got $code)" bash -c "[ '$code' != running ] && [ '$code' != 0 ] && [ '$code' -lt 128 ]"
 check "with a clear message" grep -q "connection to the X server was lost" "$E2E_TMP/stderr"
 finish
