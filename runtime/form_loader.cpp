@@ -56,9 +56,10 @@ class Loader {
 
  private:
   static int64_t Integer(const toml::node& n, std::string_view what) {
-    auto v = n.value<int64_t>();
-    if (!n.is_integer() || !v) throw Failure{LineOf(n), std::string(what) + " must be an integer"};
-    return *v;
+    // Only an integer node: asking a float for an integer would convert it, out of range too.
+    const toml::value<int64_t>* v = n.as_integer();
+    if (!v) throw Failure{LineOf(n), std::string(what) + " must be an integer"};
+    return v->get();
   }
   static uint32_t U32(const toml::node& n, std::string_view what) {
     int64_t v = Integer(n, what);
@@ -92,11 +93,11 @@ class Loader {
   static Bytes Font(const toml::node& n) {
     if (n.is_string()) {  // a whole record, as hex digits
       std::string hex = *n.value<std::string>();
+      if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw Failure{LineOf(n), "a font record must be hex digits"};
       Bytes bytes;
       for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-      if (hex.size() % 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        throw Failure{LineOf(n), "a font record must be hex digits"};
       if (bytes.size() != platform::kFontRecordSize)
         throw Failure{LineOf(n),
                       "a font record must be 60 bytes, not " + std::to_string(bytes.size())};

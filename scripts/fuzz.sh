@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
-# each for FUZZ_SECONDS (60 by default), two at a time, starting from the seed corpus and the
-# regression inputs. Any finding fails the run and leaves its input in build-sanitize/findings/.
+# them two at a time from a fresh copy of the seed corpus and the regression inputs. By default
+# (what CI runs) each makes FUZZ_RUNS inputs (100,000) from a fixed seed, so the same commit gets
+# the same verdict every time. FUZZ_SECONDS=N instead fuzzes each for N seconds from a random
+# seed, growing build-sanitize/corpus/ from run to run: open-ended fuzzing, by hand. Any finding
+# fails the run and leaves its input in build-sanitize/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-60}
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  limits=(-max_total_time="$FUZZ_SECONDS")
+else
+  limits=(-seed=1 -runs="${FUZZ_RUNS:-100000}")
+fi
 # The same build as the sanitizer pass of scripts/test.sh, which it reuses when it is there.
 B=build-sanitize
 CC=clang CXX=clang++ cmake -S . -B $B -DFUZZ=ON -DSANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -14,10 +21,11 @@ mkdir -p $B/findings
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 run() {
   local t=$1 work=$B/corpus/$1
+  [ -z "${FUZZ_SECONDS:-}" ] && work=$B/corpus-fixed/$1 && rm -rf "$work"
   mkdir -p "$work"
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   [ -d tests/fuzz/regressions/"$t" ] && cp -n tests/fuzz/regressions/"$t"/* "$work"/ 2>/dev/null
-  if $B/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  if $B/tests/fuzz/fuzz_"$t" "${limits[@]}" -rss_limit_mb=2048 \
        -artifact_prefix=$B/findings/"$t"- "$work" >$B/"$t".log 2>&1; then
     echo "fuzz $t: $(grep -o 'Done [0-9]* runs' $B/"$t".log), no finding"
   else

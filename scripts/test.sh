@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: headless, end-to-end under Xvfb and
 # openbox, stress and faults; then the whole suite a second time in a clang build with the
-# address and undefined-behaviour sanitizers (leaks count as failures), and the fuzzers for 60 s
-# each in that build. QUICK=1 stops after the first pass.
+# address and undefined-behaviour sanitizers (leaks count as failures), and the fuzzers in that
+# build, each for a fixed number of inputs from a fixed seed. QUICK=1 stops after the first pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -82,6 +82,14 @@ TEST(FormLoaderTest, BrokenFormsAreRefusedWithFileAndLine) {
        "f.toml:5: "},
       {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\nleft = 4294967296\n",
        "f.toml:5: left does not fit 32 bits"},
+      // A number with a fraction or an exponent is no integer, however large.
+      {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\nwidth = 7E30\n",
+       "f.toml:5: width must be an integer"},
+      {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\nwidth = 2.5\n",
+       "f.toml:5: width must be an integer"},
+      {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\n[[unit]]\nnumber = 2\nkind = "
+       "\"label\"\nfont = \"zz11\"\n",
+       "f.toml:8: a font record must be hex digits"},
   };
   auto assets = [](std::string_view) -> const Bytes* { return nullptr; };
   for (const BrokenForm& c : cases) {
