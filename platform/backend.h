@@ -82,8 +82,9 @@ class BackendSink {
   virtual void OnMinimized(WindowId top, bool minimized) = 0;
   virtual void OnExposed(WindowId top, Rect r) = 0;
   virtual void OnDestroyedOutside(WindowId top) = 0;
-  // A request from another process: answer it with Backend::AnswerRequest(token, ...).
-  virtual void OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b,
+  // A request from another process: answer it with Backend::AnswerRequest(token, ...). False
+  // when it names no control: nobody will answer it.
+  virtual bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b,
                          uint32_t token) = 0;
 };
 

@@ -807,12 +807,13 @@ void Platform::OnDestroyedOutside(WindowId top) {
   if (IsTopLevel(top)) DestroyTree(top, true);
 }
 
-void Platform::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) {
-  if (!IsTopLevel(top)) return;
+bool Platform::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) {
+  if (!IsTopLevel(top)) return false;
   WindowId target = control_id == 0 ? top : ChildByControlId(top, control_id);
-  if (target == kNoWindow) return;
+  if (target == kNoWindow) return false;
   queue_.push_back(
       {.type = MessageType::kRequest, .window = target, .x = int32_t(token), .arg0 = a, .arg1 = b});
+  return true;
 }
 
 }  // namespace platform

@@ -148,7 +148,7 @@ class Platform final : public BackendSink {
   void OnMinimized(WindowId top, bool minimized) override;
   void OnExposed(WindowId top, Rect r) override;
   void OnDestroyedOutside(WindowId top) override;
-  void OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) override;
+  bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) override;
 
  private:
   struct Window;

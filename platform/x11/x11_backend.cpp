@@ -295,8 +295,9 @@ void X11Backend::AnswerRequest(uint32_t token, int32_t answer) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = r.serial;
   e.xclient.data.l[1] = answer;
+  // Not flushed here: answers go out with the next flush, before the program waits again, so a
+  // flood of requests costs no system call per answer.
   XSendEvent(dpy_, r.reply_to, False, NoEventMask, &e);
-  XFlush(dpy_);
 }
 
 bool X11Backend::WaitEvents() {
@@ -306,7 +307,9 @@ bool X11Backend::WaitEvents() {
     pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
     if (poll(&pfd, 1, -1) < 0 && errno != EINTR) return false;
   }
-  while (XPending(dpy_)) {
+  // A bounded batch: under a flood of events from another client the program still dispatches
+  // (the user's click among them) between batches.
+  for (int n = 0; n < kMaxEventsPerBatch && XPending(dpy_); ++n) {
     XEvent e;
     XNextEvent(dpy_, &e);
     HandleEvent(e);

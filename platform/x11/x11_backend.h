@@ -117,7 +117,10 @@ class X11Backend : public Backend {
     ::Window reply_to;
     long serial;
   };
+  static constexpr size_t kMaxPendingRequests = 256;
+  static constexpr int kMaxEventsPerBatch = 128;
   std::unordered_map<uint32_t, PendingRequest> requests_;
+  uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
   // Leader of the program's window group: never mapped, it names the program to the window

@@ -3,6 +3,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
+
 #include "platform/x11/x11_backend.h"
 
 namespace platform::x11 {
@@ -222,10 +224,20 @@ void X11Backend::OnClientMessage(XEvent& e) {
     if (!id || it == windows_.end() || it->second.spec.invisible) return;
     ::Window reply_to = ::Window(c.data.l[3]);
     if (!reply_to) return;
+    // At most so many wait for their answer: a client that floods the program loses the
+    // excess, counted, and nobody's accepted request loses its answer.
+    if (requests_.size() >= kMaxPendingRequests) {
+      if (dropped_requests_++ == 0)
+        std::fprintf(stderr,
+                     "lanshaji-gifts: label requests come faster than they can be answered; "
+                     "the excess is dropped\n");
+      return;
+    }
     uint32_t token = next_token_++;
-    if (requests_.size() > 1024) requests_.clear();  // answers nobody collected
     requests_[token] = {reply_to, c.data.l[4]};
-    sink_->OnRequest(id, int32_t(c.data.l[0]), int32_t(c.data.l[1]), int32_t(c.data.l[2]), token);
+    if (!sink_->OnRequest(id, int32_t(c.data.l[0]), int32_t(c.data.l[1]), int32_t(c.data.l[2]),
+                          token))
+      requests_.erase(token);  // no such control: no answer will come
   }
 }
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A client floods the main window with label requests for 20 s. Meanwhile the program's resident
+# memory stays flat, answers keep coming, each once, and the user's click still opens the
+# gift-sources window within a second.
+# Usage: flood.sh PROGRAM REQUEST_FLOOD
+source "$(dirname "$0")/lib.sh"
+PROGRAM=$1
+FLOOD=$2
+start_x
+start_wm
+start_program "$PROGRAM"
+rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
+"$FLOOD" "$W" 140 20 >"$E2E_TMP/flood.out" &
+FLOOD_PID=$!
+sleep 5
+t0=$(date +%s%N)
+click_at "$W" 512 424
+G=$(win_wait 部分礼包仅供参考) || G=0
+t1=$(date +%s%N)
+check "during the flood a click opens the gift-sources window within a second ($(((t1 - t0) / 1000000)) ms)" \
+  bash -c "[ $G != 0 ] && [ $(((t1 - t0) / 1000000)) -lt 1000 ]"
+until_ok is_active "$G"
+xdotool key Escape
+until_ok win_gone 部分礼包仅供参考
+# Measured once the gift-sources window has been open (its first opening sets up fonts and
+# buffers): what the flood itself costs.
+before=$(rss)
+sleep 10
+after=$(rss)
+check "resident memory grows by less than 1 MiB over 10 s of flood ($before -> $after KiB)" [ $((after - before)) -lt 1024 ]
+wait "$FLOOD_PID"
+flood_code=$?
+read -r _ sent _ answered <"$E2E_TMP/flood.out"
+check "every answer was to a request that was sent, once ($answered of $sent answered)" [ "$flood_code" = 0 ]
+check "answers kept coming (at least 10,000)" [ "${answered:-0}" -ge 10000 ]
+check "the program still answers a single request" [ "$("$(dirname "$FLOOD")/../lanshaji-request" "$W" 140 5 6)" = 0 ]
+until_ok is_active "$W"
+xdotool key Escape
+exit_code_of "$PID"
+check "and ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+finish
