@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Every source file as clang-format writes it.
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
@@ -15,8 +17,8 @@ cmake --build build -j "$jobs"
 if [ "${QUICK:-0}" != 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON >/dev/null
   cmake --build build-sanitize -j "$jobs"
-  # The X11 stress measures memory, which means nothing under the sanitizers; the headless
-  # stress runs here for its leak check.
-  (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.x11$')
+  # The X11 stress and the flood measure memory, which means nothing under the sanitizers (their
+  # quarantine keeps what is freed); the headless stress runs here for its leak check.
+  (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood)$')
   bash scripts/fuzz.sh
 fi

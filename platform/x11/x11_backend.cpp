@@ -277,7 +277,8 @@ void X11Backend::BeginMoveDrag(WindowId id, Point p) {
   // The window manager moves the window as if its caption had been pressed.
   ::Window child;
   int root_x, root_y;
-  XTranslateCoordinates(dpy_, w->xid, conn_->root(), p.x, p.y, &root_x, &root_y, &child);
+  if (!XTranslateCoordinates(dpy_, w->xid, conn_->root(), p.x, p.y, &root_x, &root_y, &child))
+    return;
   XUngrabPointer(dpy_, CurrentTime);
   SendToRoot(w->xid, conn_->atoms().net_wm_moveresize, {root_x, root_y, 8 /* move */, Button1, 1});
   XFlush(dpy_);

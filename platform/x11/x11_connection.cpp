@@ -1,6 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <unistd.h>
@@ -12,9 +13,22 @@
 namespace platform::x11 {
 namespace {
 
-// Errors are asynchronous and expected now and then (a reply to a window that has gone, a
-// window destroyed by another program): they are ignored, never fatal.
-extern "C" int OnXError(Display*, XErrorEvent*) { return 0; }
+// Errors are asynchronous. Those another client can cause are expected and ignored: any request
+// on a window it has destroyed (BadWindow, BadDrawable), and the focus or a restack asked for a
+// window that is not viewable yet or any more (BadMatch). Anything else is a fault of ours: it is
+// said on standard error, never fatal.
+extern "C" int OnXError(Display* d, XErrorEvent* e) {
+  const bool expected = e->error_code == BadWindow || e->error_code == BadDrawable ||
+                        (e->error_code == BadMatch && (e->request_code == X_SetInputFocus ||
+                                                       e->request_code == X_ConfigureWindow));
+  if (!expected) {
+    char text[128] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "lanshaji-gifts: X error %s (request %d.%d)\n", text, int(e->request_code),
+                 int(e->minor_code));
+  }
+  return 0;
+}
 
 // A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
 // without running exit handlers that would talk to the dead connection again.

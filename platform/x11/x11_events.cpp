@@ -262,7 +262,8 @@ void X11Backend::OnConfigure(XEvent& e) {
     // A real ConfigureNotify of a reparented window is relative to the frame, and a synthetic
     // one may come from anyone: ask the server for the root position instead.
     ::Window child;
-    XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, &x, &y, &child))
+      return;  // gone meanwhile
   }
   // From where the client is to where the logical outer rectangle is.
   Point outer;
