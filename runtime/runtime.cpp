@@ -304,6 +304,11 @@ int Runtime::RunProgram(int32_t (*start_up)()) {
 
 void Runtime::EndSequence() {
   ++suppression_counter_;  // for good
+  // The form descriptions are released before the exit routines run, so that a routine that
+  // loads a window gets false. Windows still open (after a fatal error) point into them until
+  // they are destroyed below: the descriptions live on here, out of the run time's reach.
+  std::vector<FormDescription> released;
+  released.swap(form_descriptions_);
   std::vector<void (*)()> routines;
   routines.swap(exit_routines_);
   for (auto routine : routines) {
@@ -319,7 +324,6 @@ void Runtime::EndSequence() {
     if (invisible_owner_window_) platform_->Destroy(invisible_owner_window_);
   }
   loaded_windows_.clear();
-  form_descriptions_.clear();
   invisible_owner_window_ = platform::kNoWindow;
 }
 

@@ -42,10 +42,16 @@ class WindowUnit : public platform::WindowHandler {
         return 0;
       case MessageType::kFocusGained:
         rt_.PassFocusOn(number_);
-        if (rt_.Loaded(number_) && p.Focus() == m.window)
+        if (rt_.Loaded(number_) && p.Focus() == m.window) {
+          had_focus_ = true;
           RaiseSimple(rt_, number_, 0, event::kGotFocus);
+        }
         return 0;
       case MessageType::kFocusLost:
+        // Only a unit that got the focus loses it: focus passed on to a control at once was
+        // never the window's.
+        if (!had_focus_) return 0;
+        had_focus_ = false;
         RaiseSimple(rt_, number_, 0, event::kLostFocus);
         return 0;
       case MessageType::kCommand:
@@ -126,6 +132,7 @@ class WindowUnit : public platform::WindowHandler {
   Runtime& rt_;
   uint32_t number_;
   platform::PictureAhead picture_;
+  bool had_focus_ = false;  // got-focus was raised and lost-focus not yet
 };
 
 }  // namespace

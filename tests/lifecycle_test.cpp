@@ -230,6 +230,55 @@ TEST(LifecycleTest, TheModalWindowDestroyedFromOutsideGivesTheMainWindowBack) {
   EXPECT_EQ(rt.RunProgram(StartUp), 0);
 }
 
+std::optional<bool> g_load_in_exit_routine;
+void LoadingExitRoutine() {
+  g_load_in_exit_routine = runtime::LoadWindow({kGifts, 0x06010007}, std::nullopt, false);
+}
+
+void MainGotFocus() { g_log.push_back("main got focus"); }
+void MainLostFocus() { g_log.push_back("main lost focus"); }
+
+TEST(LifecycleTest, TheMainWindowRaisesNoFocusEventsWhenItsButtonTakesTheFocus) {
+  // Got-focus goes to the unit that holds the focus (按钮1), and only a unit that got the focus
+  // loses it: the window itself raises neither.
+  g_log.clear();
+  RuntimeHarness t;
+  for (auto& [name, text] : t.form_texts) {
+    auto at = text.find("events = [{ event = 0, key = 0x45 }]");
+    if (at != std::string::npos)
+      text.replace(at, 37,
+                   "events = [{ event = 0, key = 0x45 }, { event = -7, key = 0x107 }, "
+                   "{ event = -8, key = 0x108 }]");
+  }
+  t.handlers.push_back(runtime::Handler<&MainGotFocus>(0x107, "MainGotFocus"));
+  t.handlers.push_back(runtime::Handler<&MainLostFocus>(0x108, "MainLostFocus"));
+  runtime::Runtime& rt = t.Start();
+  t.backend().Then([&] {
+    EXPECT_EQ(t.p().Focus(), t.Control(kMain, "按钮1"));
+    t.Click(kMain, "按钮1");
+  });
+  t.backend().Then([&] { t.backend().Key(kEscape); });
+  t.backend().Then([&] { t.backend().Key(kEscape); });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "main lost focus"), 0);
+  EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "main got focus"), 0);
+}
+
+TEST(LifecycleTest, AnExitRoutineCannotLoadAWindow) {
+  // The form descriptions are released before the exit routines are called.
+  RuntimeHarness t;
+  runtime::Runtime& rt = t.Start();
+  g_load_in_exit_routine.reset();
+  t.backend().Then([&] {
+    runtime::RegisterExitRoutine(LoadingExitRoutine);
+    t.backend().Key(kEscape);
+  });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
+  ASSERT_TRUE(g_load_in_exit_routine.has_value());
+  EXPECT_FALSE(*g_load_in_exit_routine);
+  EXPECT_TRUE(t.p().TopLevels().empty()) << "no window was built during the end sequence";
+}
+
 TEST(LifecycleTest, TheLoopReturnsAtOnceWhenNoWindowIsLeft) {
   RuntimeHarness t;
   runtime::Runtime& rt = t.Start();
