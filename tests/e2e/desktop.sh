@@ -22,8 +22,8 @@ limitation() {
       echo "twm frames a window a title's height below where it is asked to and ignores later moves (placed, not interactively: USPosition)" ;;
     awesome:unmax)
       echo "awesome moves a maximised window to its work area's corner whatever its size hints say and keeps the state when asked to remove it (wmctrl's request too); the size stays" ;;
-    *:fixed | *:unmax) [ "$HAS_WM" = 1 ] && supports _NET_WM_STATE_MAXIMIZED_VERT ||
-      echo "n/a: nothing to ask for a maximise without EWMH" ;;
+    none:fixed | none:unmax) echo "n/a: no window manager to maximise" ;;
+    *:fixed | *:unmax) supports _NET_WM_STATE_MAXIMIZED_VERT || echo "n/a: $NAME offers no maximise" ;;
     *:taskbar) supports _NET_CLIENT_LIST || echo "n/a: $NAME keeps no client list for a task bar" ;;
     *:close) supports _NET_CLOSE_WINDOW || echo "n/a: $NAME takes no close request from other programs" ;;
   esac
