@@ -37,8 +37,10 @@ platform::WindowStyle StyleOf(const Unit& own, bool owned, bool modal) {
   s.client_edge = border == 5 || border == 6;
   s.caption = border != 0 && (!own.Text(window::kTitle).empty() || control_box);
   s.system_menu = s.caption && control_box;
-  s.minimize_box = s.system_menu && own.Int(window::kMinimizeButton) != 0;
-  s.maximize_box = s.system_menu && own.Int(window::kMaximizeButton) != 0;
+  // The minimise and maximise buttons follow their own settings on any caption bar, with or
+  // without the control box.
+  s.minimize_box = s.caption && own.Int(window::kMinimizeButton) != 0;
+  s.maximize_box = s.caption && own.Int(window::kMaximizeButton) != 0;
   s.movable = own.Int(window::kMovable) != 0;
   s.taskbar_button = !owned;
   s.topmost = own.Int(window::kAlwaysOnTop) != 0;

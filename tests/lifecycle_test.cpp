@@ -264,6 +264,32 @@ TEST(LifecycleTest, TheMainWindowRaisesNoFocusEventsWhenItsButtonTakesTheFocus) 
   EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "main got focus"), 0);
 }
 
+TEST(LifecycleTest, MinimiseAndMaximiseButtonsFollowTheirSettingsWithoutTheControlBox) {
+  struct Case {
+    const char* settings;
+    bool minimize, maximize, system_menu;
+  };
+  for (Case c : {Case{"control_box = false\nminimize_button = true\nmaximize_button = true\n", true,
+                      true, false},
+                 Case{"control_box = false\nminimize_button = false\n", false, false, false},
+                 Case{"maximize_button = true\n", true, true, true},
+                 Case{"border_style = 0\nmaximize_button = true\n", false, false, false}}) {
+    RuntimeHarness t;
+    for (auto& [name, text] : t.form_texts) {
+      auto at = text.find("title = \"蓝砂纪礼包大全\"");
+      if (at != std::string::npos) text.insert(text.find('\n', at) + 1, c.settings);
+    }
+    runtime::Runtime& rt = t.Start();
+    rt.InitRuntime();
+    rt.LoadStartWindow(kMain);
+    const platform::WindowStyle* s = t.p().Style(t.Top(kMain));
+    ASSERT_TRUE(s) << c.settings;
+    EXPECT_EQ(s->minimize_box, c.minimize) << c.settings;
+    EXPECT_EQ(s->maximize_box, c.maximize) << c.settings;
+    EXPECT_EQ(s->system_menu, c.system_menu) << c.settings;
+  }
+}
+
 TEST(LifecycleTest, AnExitRoutineCannotLoadAWindow) {
   // The form descriptions are released before the exit routines are called.
   RuntimeHarness t;

@@ -97,6 +97,9 @@ void X11Backend::SetAllHints(XWindowRecord& w) {
   XSetClassHint(dpy_, xid, &class_hint);
   SetSizeHints(w);
 
+  // Each caption button is its own Motif decoration bit, so a minimise button can be asked for
+  // without the window menu; whether it is drawn so is the window manager's choice (openbox,
+  // xfwm4 and kwin draw it; some managers show caption buttons only with the menu).
   long functions = 0, decorations = 0;
   if (s.frame != FrameKind::kNone) {
     decorations |= kDecorBorder;
