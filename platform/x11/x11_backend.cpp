@@ -179,13 +179,15 @@ void X11Backend::Activate(WindowId id) {
   if (has_wm_) {
     // Only a managed window can be activated through the window manager; a window that is
     // still being mapped gets the focus from the window manager's own rule for new windows.
-    Time now = ServerTime();
-    if (w->managed) SendActivation(w->xid, now);
     // While one of our windows holds the focus, passing it on inside the program is ours to do
     // (ICCCM's locally active input model). This is what works where the window manager ignores
     // activation requests from clients (weston's, for one).
-    if (focus_xid_ && focus_xid_ != w->xid && w->mapped && !w->minimized)
-      XSetInputFocus(dpy_, w->xid, RevertToParent, now);
+    const bool pass_focus = focus_xid_ && focus_xid_ != w->xid && w->mapped && !w->minimized;
+    if (w->managed || pass_focus) {
+      Time now = ServerTime();
+      if (w->managed) SendActivation(w->xid, now);
+      if (pass_focus) XSetInputFocus(dpy_, w->xid, RevertToParent, now);
+    }
     if (focus_xid_ == leader_) focus_xid_ = 0;
   } else if (w->mapped) {
     XRaiseWindow(dpy_, w->xid);

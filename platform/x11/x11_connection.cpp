@@ -116,18 +116,27 @@ Connection::Connection(Display* d)
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
+std::vector<long> Connection::Read32(::Window w, Atom property, Atom type, long limit) {
+  Atom actual;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display_, w, property, 0, limit, False, type, &actual, &format, &n, &after,
+                         &data) == Success &&
+      data && actual == type && format == 32) {
+    auto* v = reinterpret_cast<long*>(data);  // format 32 arrives as long[]
+    values.assign(v, v + n);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
 bool Connection::HasWindowManager() {
   auto check = [&](::Window w, ::Window* out) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(display_, w, atoms_.net_supporting_wm_check, 0, 1, False,
-                                 XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
-              data && n == 1 && format == 32;
-    if (ok) *out = ::Window(reinterpret_cast<unsigned long*>(data)[0]);
-    if (data) XFree(data);
-    return ok;
+    std::vector<long> v = Read32(w, atoms_.net_supporting_wm_check, XA_WINDOW, 1);
+    if (v.size() == 1) *out = ::Window(v[0]);
+    return v.size() == 1;
   };
   ::Window child = 0, self = 0;
   if (!(check(root_, &child) && check(child, &self) && self == child)) {
@@ -139,17 +148,8 @@ bool Connection::HasWindowManager() {
     // Another window manager: learn what it supports, once.
     wm_check_ = child;
     wm_supported_.clear();
-    Atom type;
-    int format;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, root_, atoms_.net_supported, 0, 4096, False, XA_ATOM, &type,
-                           &format, &n, &after, &data) == Success &&
-        data && format == 32) {
-      auto* v = reinterpret_cast<unsigned long*>(data);
-      wm_supported_.assign(v, v + n);
-    }
-    if (data) XFree(data);
+    for (long atom : Read32(root_, atoms_.net_supported, XA_ATOM, 4096))
+      wm_supported_.push_back(Atom(atom));
   }
   return true;
 }

@@ -34,6 +34,9 @@ class Connection {
   int screen() const { return screen_; }
   ::Window root() const { return root_; }
   const Atoms& atoms() const { return atoms_; }
+  // The values of a format-32 property of this type (at most `limit` of them); empty when the
+  // window or the property is not there, or it has another type or format.
+  std::vector<long> Read32(::Window w, Atom property, Atom type, long limit);
   // A window manager is running: it answers activation requests.
   bool HasWindowManager();
   // The running window manager lists this in _NET_SUPPORTED (asked when HasWindowManager last

@@ -290,10 +290,8 @@ void X11Backend::OnConfigure(XEvent& e) {
       return;
     }
     w.auto_placed = false;
-    int frame_w = w.client.w + w.extents.left + w.extents.right;
-    int frame_h = w.client.h + w.extents.top + w.extents.bottom;
-    outer = {x - w.extents.left - (w.outer.w - frame_w) / 2,
-             y - w.extents.top - (w.outer.h - frame_h) / 2};
+    // Moved by as much as the client is away from where the frame position puts it.
+    outer = {w.outer.x + x - at.x - w.extents.left, w.outer.y + y - at.y - w.extents.top};
   } else {
     outer = {x - (w.client.x - w.outer.x), y - (w.client.y - w.outer.y)};
   }
@@ -344,17 +342,8 @@ void X11Backend::OnMapping(XEvent& e) {
 bool X11Backend::IsIconic(::Window xid) {
   // ICCCM: a window manager marks a minimised window Iconic before it unmaps it.
   const Atom wm_state = conn_->atoms().wm_state;
-  Atom type;
-  int format;
-  unsigned long n = 0, after;
-  unsigned char* data = nullptr;
-  bool iconic = false;
-  if (XGetWindowProperty(dpy_, xid, wm_state, 0, 2, False, wm_state, &type, &format, &n, &after,
-                         &data) == Success &&
-      data && n >= 1 && format == 32)
-    iconic = reinterpret_cast<long*>(data)[0] == IconicState;
-  if (data) XFree(data);
-  return iconic;
+  std::vector<long> state = conn_->Read32(xid, wm_state, wm_state, 2);
+  return !state.empty() && state[0] == IconicState;
 }
 
 void X11Backend::OnExpose(XEvent& e) {

@@ -226,29 +226,18 @@ void X11Backend::SettleFrameExtents(XWindowRecord& w) {
   }
   w.auto_placed = true;
   w.placed = false;
-  Point at = RequestPosition(w);
-  XMoveWindow(dpy_, w.xid, at.x, at.y);
+  PlaceFrame(w);
 }
 
 void X11Backend::ReadFrameExtents(XWindowRecord& w) {
-  Atom type;
-  int format;
-  unsigned long n, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(dpy_, w.xid, conn_->atoms().net_frame_extents, 0, 4, False, XA_CARDINAL,
-                         &type, &format, &n, &after, &data) == Success &&
-      data && n == 4 && format == 32) {
-    // Any client can write the property: only a plausible frame is believed.
-    auto* v = reinterpret_cast<long*>(data);
-    bool plausible = true;
-    for (int i = 0; i < 4; ++i) plausible = plausible && v[i] >= 0 && v[i] <= 512;
-    if (plausible) {
-      w.extents = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
-      w.extents_known = true;
-      extents_seen_[FrameKey(w.spec.style)] = w.extents;
-    }
-  }
-  if (data) XFree(data);
+  std::vector<long> v = conn_->Read32(w.xid, conn_->atoms().net_frame_extents, XA_CARDINAL, 4);
+  if (v.size() != 4) return;
+  // Any client can write the property: only a plausible frame is believed.
+  for (long e : v)
+    if (e < 0 || e > 512) return;
+  w.extents = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+  w.extents_known = true;
+  extents_seen_[FrameKey(w.spec.style)] = w.extents;
 }
 
 void X11Backend::MeasureFrame(XWindowRecord& w) {
@@ -295,21 +284,10 @@ Point X11Backend::FramePosition(const XWindowRecord& w) const {
 
 bool X11Backend::IsMaximized(::Window xid) {
   const Atoms& a = conn_->atoms();
-  Atom type;
-  int format;
-  unsigned long n = 0, after;
-  unsigned char* data = nullptr;
-  bool maximized = false;
-  if (XGetWindowProperty(dpy_, xid, a.net_wm_state, 0, 64, False, XA_ATOM, &type, &format, &n,
-                         &after, &data) == Success &&
-      data && format == 32) {
-    auto* v = reinterpret_cast<unsigned long*>(data);
-    for (unsigned long i = 0; i < n; ++i)
-      maximized = maximized || v[i] == a.net_wm_state_maximized_vert ||
-                  v[i] == a.net_wm_state_maximized_horz;
-  }
-  if (data) XFree(data);
-  return maximized;
+  for (long atom : conn_->Read32(xid, a.net_wm_state, XA_ATOM, 64))
+    if (Atom(atom) == a.net_wm_state_maximized_vert || Atom(atom) == a.net_wm_state_maximized_horz)
+      return true;
+  return false;
 }
 
 void X11Backend::KeepFixedSize(XWindowRecord& w) {
