@@ -20,6 +20,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
 X11Backend::X11Backend(std::unique_ptr<Connection> c)
     : conn_(std::move(c)), dpy_(conn_->display()) {
   has_wm_ = conn_->HasWindowManager();
+  InstallReadFilter();
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;
   leader_ = XCreateWindow(dpy_, conn_->root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -34,6 +35,7 @@ X11Backend::~X11Backend() {
   XDestroyWindow(dpy_, leader_);
   for (auto& [n, c] : stock_cursors_) XFreeCursor(dpy_, c);
   XFlush(dpy_);
+  RemoveReadFilter();
 }
 
 XWindowRecord* X11Backend::Find(WindowId id) {

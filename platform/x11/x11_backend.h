@@ -64,6 +64,11 @@ class X11Backend : public Backend {
   void AnswerRequest(uint32_t token, int32_t answer) override;
   bool WaitEvents() override;
 
+  // Called by Xlib for every event it reads off the connection: whether it takes a place in the
+  // queue. TakenFromQueue balances the count when the event is handled.
+  bool KeepOnRead(const XEvent& e);
+  void TakenFromQueue(const XEvent& e);
+
  private:
   explicit X11Backend(std::unique_ptr<Connection> c);
   XWindowRecord* Find(WindowId id);
@@ -93,6 +98,12 @@ class X11Backend : public Backend {
   // window managers that prevent focus stealing see a current request.
   Time ServerTime();
   void SendToRoot(::Window about, Atom type, std::initializer_list<long> data);
+  // x11_read_filter.cpp
+  void InstallReadFilter();
+  void RemoveReadFilter();
+  static bool SyntheticIgnored(int type);
+  bool IsLabelRequest(const XEvent& e) const;
+  void DropRequest();
   // x11_events.cpp
   void HandleEvent(XEvent& e);
   void OnKeyEvent(XEvent& e);
@@ -120,6 +131,8 @@ class X11Backend : public Backend {
   static constexpr size_t kMaxPendingRequests = 256;
   static constexpr int kMaxEventsPerBatch = 128;
   std::unordered_map<uint32_t, PendingRequest> requests_;
+  size_t queued_requests_ = 0;   // read, not yet handled
+  size_t queued_synthetic_ = 0;  // other synthetic events read, not yet handled
   uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;

@@ -87,29 +87,10 @@ void X11Backend::HandleEvent(XEvent& e) {
       {PropertyNotify, &X11Backend::OnProperty},
   };
   if (e.xany.send_event) {
-    // Any client can send any event to our windows. What changes the program's picture of the
-    // world (windows destroyed, mapped, reparented, focused) and what the user types or clicks
-    // is taken only from the server: input comes from real devices or XTEST, as xterm has it by
-    // default. Positions in a window manager's synthetic ConfigureNotify are asked of the
-    // server again; client messages are the protocols' own channel.
-    switch (e.type) {
-      case KeyPress:
-      case KeyRelease:
-      case ButtonPress:
-      case ButtonRelease:
-      case MotionNotify:
-      case FocusIn:
-      case FocusOut:
-      case DestroyNotify:
-      case UnmapNotify:
-      case MapNotify:
-      case ReparentNotify:
-      case Expose:
-      case PropertyNotify:
-        return;
-      default:
-        break;
-    }
+    TakenFromQueue(e);
+    // Kept on reading only what may come from another client (see x11_read_filter.cpp); the
+    // same test here covers events queued before the filter was in place.
+    if (SyntheticIgnored(e.type)) return;
   } else {
     if (e.type == KeyPress || e.type == KeyRelease) user_time_ = e.xkey.time;
     if (e.type == ButtonPress || e.type == ButtonRelease) user_time_ = e.xbutton.time;
@@ -224,13 +205,11 @@ void X11Backend::OnClientMessage(XEvent& e) {
     if (!id || it == windows_.end() || it->second.spec.invisible) return;
     ::Window reply_to = ::Window(c.data.l[3]);
     if (!reply_to) return;
-    // At most so many wait for their answer: a client that floods the program loses the
-    // excess, counted, and nobody's accepted request loses its answer.
+    // At most so many wait for their answer (counted with those still queued, when they were
+    // read): a client that floods the program loses the excess, counted, and nobody's accepted
+    // request loses its answer.
     if (requests_.size() >= kMaxPendingRequests) {
-      if (dropped_requests_++ == 0)
-        std::fprintf(stderr,
-                     "lanshaji-gifts: label requests come faster than they can be answered; "
-                     "the excess is dropped\n");
+      DropRequest();
       return;
     }
     uint32_t token = next_token_++;

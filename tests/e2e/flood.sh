@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# A client floods the main window with label requests for 20 s. Meanwhile the program's resident
-# memory stays flat, answers keep coming, each once, and the user's click still opens the
-# gift-sources window within a second.
-# Usage: flood.sh PROGRAM REQUEST_FLOOD
+# A client floods the main window with label requests for 20 s, sending as fast as the server
+# takes them and never waiting for an answer. Meanwhile the program's resident memory stays flat,
+# answers keep coming, each once, and the user's click still opens the gift-sources window within
+# a second.
+# Usage: flood.sh PROGRAM REQUEST_FLOOD PROBE
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 FLOOD=$2
+PROBE=$3
 start_x
 start_wm
 start_program "$PROGRAM"
 rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
-"$FLOOD" "$W" 140 20 >"$E2E_TMP/flood.out" &
+"$FLOOD" "$W" 140 20 0 >"$E2E_TMP/flood.out" &
 FLOOD_PID=$!
 sleep 5
-t0=$(date +%s%N)
-click_at "$W" 512 424
+# The time from the click (sent through XTEST) to the window being mapped, as bench/'s probe sees
+# it: the test's own tools are slow on a loaded server and are not what the user waits for.
+read -r mapped _ <<<"$("$PROBE" click 蓝砂纪礼包大全 512 424 部分礼包仅供参考)"
 G=$(win_wait 部分礼包仅供参考) || G=0
-t1=$(date +%s%N)
-check "during the flood a click opens the gift-sources window within a second ($(((t1 - t0) / 1000000)) ms)" \
-  bash -c "[ $G != 0 ] && [ $(((t1 - t0) / 1000000)) -lt 1000 ]"
+check "during the flood a click opens the gift-sources window within a second (${mapped:-no window} ms)" \
+  bash -c "[ $G != 0 ] && awk 'BEGIN { exit !(${mapped:-99999} < 1000) }'"
 until_ok is_active "$G"
 xdotool key Escape
 until_ok win_gone 部分礼包仅供参考

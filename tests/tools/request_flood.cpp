@@ -1,8 +1,8 @@
 // Floods a window of lanshaji-gifts with label requests for a while, as a hostile or broken client
-// would, and counts the answers:  request_flood WINDOW CONTROL SECONDS
-// Keeps at most 1,000 requests unanswered (a window of outstanding requests), so the flood runs at
-// the rate the program answers; prints "sent N answered M" and exits 0 when every answer it got
-// carried a serial it had sent, once.
+// would, and counts the answers:  request_flood WINDOW CONTROL SECONDS [OUTSTANDING]
+// Keeps at most OUTSTANDING (default 1,000) requests unanswered, so the flood runs at the rate the
+// program answers; OUTSTANDING 0 sends without waiting, as fast as the server takes them. Prints
+// "sent N answered M" and exits 0 when every answer it got carried a serial it had sent, once.
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s WINDOW CONTROL SECONDS\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s WINDOW CONTROL SECONDS [OUTSTANDING]\n", argv[0]);
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const Atom answer = XInternAtom(d, "_LANSHAJI_ANSWER", False);
   Window own = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   std::vector<char> seen;
-  long sent = 0, answered = 0, outstanding_limit = 1000;
+  const bool unthrottled = argc == 5 && std::atol(argv[4]) == 0;
+  long sent = 0, answered = 0, outstanding_limit = argc == 5 ? std::atol(argv[4]) : 1000;
   bool bad = false;
   auto collect = [&] {
     while (XPending(d)) {
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   while (std::chrono::steady_clock::now() < end) {
     // Requests the program dropped never come back: the window of outstanding ones slides on
     // whatever it answers.
-    while (sent - answered < outstanding_limit) {
+    for (long batch = 0; unthrottled ? batch < 1000 : sent - answered < outstanding_limit;
+         ++batch) {
       XEvent e{};
       e.xclient.type = ClientMessage;
       e.xclient.window = target;
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     }
     XFlush(d);
     pollfd p{ConnectionNumber(d), POLLIN, 0};
-    poll(&p, 1, 10);
+    poll(&p, 1, unthrottled ? 0 : 10);
     collect();
     // Dropped requests would stall the window: let it slide after a quiet moment.
     if (sent - answered >= outstanding_limit) outstanding_limit += 100;
