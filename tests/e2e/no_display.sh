@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without a display the program can use it says why on standard error and ends with exit code -1
-# (255): no DISPLAY, no server at DISPLAY, and a palette display it cannot draw on.
+# (255): no DISPLAY, no server at DISPLAY, a palette display it cannot draw on, and too little
+# address space (ulimit -v) to run in.
 # Usage: no_display.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -24,4 +25,16 @@ start_x 1280x1024x8
 run_with DISPLAY="$DISPLAY"
 check "8-bit palette display: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "8-bit palette display: it names the visual it cannot draw on" grep -q "PseudoColor at depth 8" "$E2E_TMP/stderr"
+# The sanitizers reserve terabytes of address space: a limit means nothing under them.
+if [ -z "${SANITIZED:-}" ]; then
+  start_x
+  (ulimit -v 200000 && exec timeout -k 1 10 "$PROGRAM" 2>"$E2E_TMP/stderr")
+  CODE=$?
+  check "200 MB of address space: exit code 255, no crash (got $CODE)" [ "$CODE" = 255 ]
+  check "200 MB of address space: it names the limit and what it needs" \
+    grep -q "address-space limit (ulimit -v) is 195 MiB; this program needs" "$E2E_TMP/stderr"
+  (ulimit -v $((400 * 1024)) && exec "$PROGRAM" 2>"$E2E_TMP/stderr") &
+  E2E_PIDS+=($!)
+  check "at the address space it needs, the program runs" win_wait 蓝砂纪礼包大全
+fi
 finish
