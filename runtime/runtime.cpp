@@ -64,7 +64,7 @@ void Runtime::InitRuntime() {
   }
   if (!platform_)
     FatalError(config_.no_platform_reason.empty() ? "cannot open the display"
-                                                 : config_.no_platform_reason);
+                                                  : config_.no_platform_reason);
   platform::TopLevelSpec owner{"", "", {}, {0, 0, 0, 0}};
   owner.style.frame = platform::FrameKind::kNone;
   owner.style.caption = owner.style.system_menu = owner.style.minimize_box = false;

@@ -53,7 +53,7 @@ struct RuntimeConfig {
   std::span<const HandlerEntry> handlers;
   const Bytes* default_icon = nullptr;  // the program's icon resource
   bool change_directory = true;         // to the executable's directory, at start
-  std::string no_platform_reason;        // why there is no platform, when there is none
+  std::string no_platform_reason;       // why there is no platform, when there is none
 };
 
 // The form descriptions of a configuration, or why they cannot be read.

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: headless, end-to-end under Xvfb and
 # openbox, stress and faults; then the whole suite a second time in a clang build with the
 # address and undefined-behaviour sanitizers (leaks count as failures), and the fuzzers in that
-# build, each for a fixed number of inputs from a fixed seed. QUICK=1 stops after the first pass.
+# build, each for a fixed number of inputs from a fixed seed; then the headless tests in a build
+# with the thread sanitizer (the program starts two helper threads). QUICK=1 stops after the
+# first pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,4 +23,8 @@ if [ "${QUICK:-0}" != 1 ]; then
   # quarantine keeps what is freed); the headless stress runs here for its leak check.
   (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood)$')
   bash scripts/fuzz.sh
+  CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON >/dev/null
+  cmake --build build-tsan -j "$jobs"
+  (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1" \
+    ctest --output-on-failure -j 3 -LE e2e)
 fi
