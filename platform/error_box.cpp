@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/metrics.h"
@@ -95,9 +96,11 @@ void ShowErrorBox(Platform* p, std::string_view title, std::string_view message)
                   true,
                   std::make_unique<PushButton>(look)});
   for (WindowId c : p->Children(box)) p->Show(c, ShowMode::kNormal);
-  // Enter and Escape dismiss the box, whichever control has the focus.
-  p->SetKeyHook([p, box](const Message& m) {
-    if (p->TopLevelOf(m.window) != box) return false;
+  // Enter and Escape dismiss the box, whichever control has the focus; keys for other windows
+  // go to the hook that was there before, which comes back when the box is gone.
+  auto previous = std::make_shared<std::function<bool(const Message&)>>();
+  *previous = p->SetKeyHook([p, box, previous](const Message& m) {
+    if (p->TopLevelOf(m.window) != box) return *previous && (*previous)(m);
     if (m.code == key::kReturn || m.code == key::kEscape) {
       p->Destroy(box);
       return true;
@@ -105,9 +108,21 @@ void ShowErrorBox(Platform* p, std::string_view title, std::string_view message)
     return false;
   });
   p->Show(box, ShowMode::kNormal);
+  // Only the user ends the box: a quit posted meanwhile (the last other window closed under it)
+  // waits until the box is dismissed and is then posted again, for the loop that asked for it.
+  std::optional<int32_t> quit;
   Message m;
-  while (p->Exists(box) && p->GetMessage(&m)) p->DispatchMessage(m);
-  p->SetKeyHook(nullptr);
+  while (p->Exists(box)) {
+    if (p->GetMessage(&m)) {
+      p->DispatchMessage(m);
+    } else if (!quit) {
+      quit = m.code;
+    } else {
+      break;  // a second false: no input can ever come again
+    }
+  }
+  p->SetKeyHook(std::move(*previous));
+  if (quit) p->PostQuit(*quit);
 }
 
 }  // namespace platform

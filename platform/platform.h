@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -129,7 +130,10 @@ class Platform final : public BackendSink {
   bool HasPendingMessages() const { return !queue_.empty() || quit_pending_; }
 
   // Sees every key press (key down) before the window it is addressed to; true consumes it.
-  void SetKeyHook(std::function<bool(const Message&)> hook) { key_hook_ = std::move(hook); }
+  // Returns the hook it replaces, for whoever puts it back.
+  std::function<bool(const Message&)> SetKeyHook(std::function<bool(const Message&)> hook) {
+    return std::exchange(key_hook_, std::move(hook));
+  }
   // Called when a disabled top-level window is activated (by the user, the task bar, a click on
   // it or its close button); the layer above may bring another window forward.
   void SetActivationHook(std::function<void(WindowId)> hook) { activation_hook_ = std::move(hook); }
