@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -66,7 +67,10 @@ namespace {
 
 // Drawing a few characters in each font reads its face, builds its shaping data and fills the
 // glyph cache for its size, so that none of it happens while the first window is painted.
-void LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
+// Returns false when a Chinese character had no face to draw it (Pango draws a box with its
+// code instead).
+bool LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
+  bool all_found = true;
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(scratch);
   PangoLayout* layout = pango_layout_new(ctx);
@@ -74,10 +78,12 @@ void LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
   for (const Font& f : fonts) {
     pango_layout_set_font_description(layout, f.Description());
     pango_cairo_show_layout(cr, layout);
+    if (pango_layout_get_unknown_glyphs_count(layout) > 0) all_found = false;
   }
   g_object_unref(layout);
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);
+  return all_found;
 }
 
 PangoContext* SetUpText(const std::vector<Font>& fonts) {
@@ -90,7 +96,11 @@ PangoContext* SetUpText(const std::vector<Font>& fonts) {
     FcConfigDestroy(narrowed);
   }
   PangoContext* ctx = NewTextContext(nullptr);
-  LoadFaces(ctx, fonts);
+  if (!LoadFaces(ctx, fonts))
+    std::fputs(
+        "lanshaji-gifts: no installed font has Chinese characters, so the text shows as boxes; "
+        "install Noto Sans CJK SC (Debian package fonts-noto-cjk)\n",
+        stderr);
   return ctx;
 }
 
