@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/metrics.h"
+#include "platform/sound/sound_player.h"
 
 namespace platform {
 
@@ -156,10 +158,30 @@ void Platform::DestroyTree(WindowId id, bool surface_gone) {
   if (w->top_level) {
     std::erase(top_levels_, id);
     if (!surface_gone) backend_->DestroySurface(id);
+    StopSound(id);
   }
   std::erase_if(queue_, [id](const Message& m) { return m.window == id; });
   if (w->depth == 0) Release(w);
 }
+
+void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repeat) {
+  const Window* w = Find(top);
+  if (!w || !w->top_level || data.empty() || sound_failed_) return;
+  std::string why;
+  if (!sound_) sound_ = SoundPlayer::Open(&why);
+  if (sound_ && sound_->Play(top, data, repeat, &why)) return;
+  // Silent from here on, said once: another window's sound would fail the same way.
+  if (!sound_) sound_failed_ = true;
+  static bool said = false;
+  if (!said) std::fprintf(stderr, "lanshaji-gifts: no background sound: %s\n", why.c_str());
+  said = true;
+}
+
+void Platform::StopSound(WindowId top) {
+  if (sound_) sound_->Stop(top);
+}
+
+bool Platform::SoundPlaying(WindowId top) const { return sound_ && sound_->Playing(top); }
 
 void Platform::Release(Window* w) {
   if (w->backing) cairo_surface_destroy(w->backing);

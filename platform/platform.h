@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -22,6 +23,7 @@
 namespace platform {
 
 class Platform;
+class SoundPlayer;
 
 // Receives the messages of one window and paints it. The platform owns it for exactly as long as
 // the window exists, and keeps it alive while one of its own calls is running.
@@ -129,6 +131,14 @@ class Platform final : public BackendSink {
   void DispatchMessage(const Message& m);
   bool HasPendingMessages() const { return !queue_.empty() || quit_pending_; }
 
+  // Background sound of a top-level window: WAV or MIDI data, played once or repeated until
+  // StopSound or the window's end. The audio libraries are loaded on the first sound. Without an
+  // audio device, or with data that cannot be decoded, the window stays silent and one line on
+  // standard error (the first time only) says why.
+  void StartSound(WindowId top, std::span<const uint8_t> data, bool repeat);
+  void StopSound(WindowId top);
+  bool SoundPlaying(WindowId top) const;
+
   // Sees every key press (key down) before the window it is addressed to; true consumes it.
   // Returns the hook it replaces, for whoever puts it back.
   std::function<bool(const Message&)> SetKeyHook(std::function<bool(const Message&)> hook) {
@@ -181,6 +191,8 @@ class Platform final : public BackendSink {
   bool quit_pending_ = false;
   int32_t quit_code_ = 0;
   std::function<bool(const Message&)> key_hook_;
+  std::unique_ptr<SoundPlayer> sound_;
+  bool sound_failed_ = false;  // said once on standard error; no device is tried again
   std::function<void(WindowId)> activation_hook_;
 };
 

@@ -145,6 +145,11 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
   for (size_t i = 1; i < form.units.size(); ++i)
     if (form.units[i].Int(common::kVisible) == 1)
       p.Show(built.controls[i], platform::ShowMode::kNoActivate);
+  // Every window of a form is top-level: its background sound starts now (mode 0 repeats, 1
+  // plays once, 2 leaves it unstarted) and ends with the window.
+  const auto& sound = own.Data(window::kBackgroundSound);
+  if (const int64_t mode = own.Int(window::kSoundPlayMode); !sound.empty() && mode != 2)
+    p.StartSound(id, sound, mode == 0);
   return true;
 }
 

@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config clang
   libx11-dev libxext-dev libxcursor-dev libxtst-dev libxrandr-dev libxinerama-dev libjpeg62-turbo-dev libpng-dev
   libcairo2-dev libpango1.0-dev libtomlplusplus-dev
+  # background sound: SDL_mixer (opened on the first sound) and a General MIDI sound font
+  libsdl2-mixer-dev timgm6mb-soundfont
   fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils wmctrl imagemagick strace

@@ -1,0 +1,43 @@
+// Background sound: WAV and MIDI data held in memory, played through SDL_mixer (MIDI through
+// FluidSynth and the system's General MIDI sound font). The libraries are opened with dlopen when
+// the first sound is played, so a program whose windows have no sound never loads them, opens no
+// audio device and starts no audio thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class SoundFormat { kUnknown, kWav, kMidi };
+// By the data's first bytes: "RIFF" .. "WAVE", or "MThd".
+SoundFormat SoundFormatOf(std::span<const uint8_t> data);
+
+class SoundPlayer {
+ public:
+  // Opens the libraries and the default audio device; nothing (and why) when either fails.
+  static std::unique_ptr<SoundPlayer> Open(std::string* why);
+  ~SoundPlayer();
+  SoundPlayer(const SoundPlayer&) = delete;
+  SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+  // Starts the sound `key` (any number that names it), once or repeated until Stop. False (and
+  // why) for data that cannot be decoded. WAV sounds play side by side; MIDI has one sequencer:
+  // a MIDI sound started while another plays replaces it.
+  bool Play(uint64_t key, std::span<const uint8_t> data, bool repeat, std::string* why);
+  void Stop(uint64_t key);
+  bool Playing(uint64_t key) const;
+
+ private:
+  struct Library;
+  struct Sound;
+  explicit SoundPlayer(std::unique_ptr<Library> lib);
+  std::unique_ptr<Library> lib_;
+  std::map<uint64_t, std::unique_ptr<Sound>> sounds_;
+};
+
+}  // namespace platform
