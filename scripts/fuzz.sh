@@ -2,20 +2,25 @@
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
 # them two at a time from a fresh copy of the seed corpus and the regression inputs. By default
 # (what CI runs) each makes FUZZ_RUNS inputs (100,000) from a fixed seed, so the same commit gets
-# the same verdict every time. FUZZ_SECONDS=N instead fuzzes each for N seconds from a random
+# the same verdict every time; the sound target makes FUZZ_SOUND_RUNS (2,000), as SDL_mixer and
+# FluidSynth take 20 ms or more over each WAV or MIDI input. FUZZ_SECONDS=N instead fuzzes each for N seconds from a random
 # seed, growing build-sanitize/corpus/ from run to run: open-ended fuzzing, by hand. Any finding
 # fails the run and leaves its input in build-sanitize/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ -n "${FUZZ_SECONDS:-}" ]; then
-  limits=(-max_total_time="$FUZZ_SECONDS")
-else
-  limits=(-seed=1 -runs="${FUZZ_RUNS:-100000}")
-fi
+limits() {
+  if [ -n "${FUZZ_SECONDS:-}" ]; then
+    echo -max_total_time="$FUZZ_SECONDS"
+  elif [ "$1" = sound ]; then
+    echo -seed=1 -runs="${FUZZ_SOUND_RUNS:-2000}"
+  else
+    echo -seed=1 -runs="${FUZZ_RUNS:-100000}"
+  fi
+}
 # The same build as the sanitizer pass of scripts/test.sh, which it reuses when it is there.
 B=build-sanitize
 CC=clang CXX=clang++ cmake -S . -B $B -DFUZZ=ON -DSANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(form_loader picture font_record request)
+targets=(form_loader picture font_record request sound)
 cmake --build $B -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 mkdir -p $B/findings
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
@@ -25,7 +30,7 @@ run() {
   mkdir -p "$work"
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   [ -d tests/fuzz/regressions/"$t" ] && cp -n tests/fuzz/regressions/"$t"/* "$work"/ 2>/dev/null
-  if $B/tests/fuzz/fuzz_"$t" "${limits[@]}" -rss_limit_mb=2048 \
+  if $B/tests/fuzz/fuzz_"$t" $(limits "$t") -rss_limit_mb=2048 \
        -artifact_prefix=$B/findings/"$t"- "$work" >$B/"$t".log 2>&1; then
     echo "fuzz $t: $(grep -o 'Done [0-9]* runs' $B/"$t".log), no finding"
   else
@@ -33,7 +38,7 @@ run() {
   fi
 }
 status=0
-for pair in "form_loader picture" "font_record request"; do
+for pair in "form_loader picture" "font_record request" "sound"; do
   pids=()
   for t in $pair; do run "$t" & pids+=($!); done
   for p in "${pids[@]}"; do wait "$p" || status=1; done

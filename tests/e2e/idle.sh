@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# An idle program makes no system call: strace counts them for 5 seconds after start-up.
+# An idle program makes no system call: strace counts them for 5 seconds after start-up. Its
+# windows have no background sound, so no audio library is loaded and no audio thread runs.
 # Usage: idle.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 start_x
@@ -14,5 +15,11 @@ check "no system call while idle" [ "$calls" = 0 ]
 ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]
+click_at "$W" 512 424
+until_ok is_active "$(win_wait 部分礼包仅供参考)"
+check "no audio library loaded, with both windows open" bash -c "! grep -qi 'sdl\|fluidsynth\|asound\|pulse' /proc/$PID/maps"
+check "and no thread besides the main one" [ "$(ls /proc/$PID/task | wc -l)" = 1 ]
+xdotool key Escape
+until_ok win_gone 部分礼包仅供参考
 xdotool key Escape
 finish

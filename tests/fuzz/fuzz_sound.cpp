@@ -1,0 +1,32 @@
+// Any bytes as a window's background sound: the player starts it or refuses it, reports whether it
+// plays, and stops it, never crashing. The device is SDL's dummy driver: no sound card is needed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/sound/sound_player.h"
+
+namespace {
+platform::SoundPlayer* g_player = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string why;
+  g_player = platform::SoundPlayer::Open(&why).release();  // lives as long as the process
+  if (!g_player) __builtin_trap();                         // the fuzzer would test nothing
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string why;
+  const bool started = g_player->Play(1, std::span(data, size), size % 2 == 0, &why);
+  if (started && platform::SoundFormatOf(std::span(data, size)) == platform::SoundFormat::kUnknown)
+    __builtin_trap();                             // only WAV and MIDI data are played
+  if (!started && why.empty()) __builtin_trap();  // a refusal says why
+  (void)g_player->Playing(1);
+  g_player->Stop(1);
+  if (g_player->Playing(1)) __builtin_trap();
+  return 0;
+}
