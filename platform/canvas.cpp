@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <cairo.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <memory>
@@ -13,6 +14,31 @@ namespace {
 
 void SetColour(cairo_t* cr, Colour c) {
   cairo_set_source_rgb(cr, Red(c) / 255.0, Green(c) / 255.0, Blue(c) / 255.0);
+}
+
+// How far the top of the font's em box lies above the baseline, in whole pixels. A line is
+// centred by its em box (the character height of the font record), as a face whose cell is its
+// em box (宋体) is centred by its cell: the CJK faces that stand in for it here have a cell
+// taller than the em box above it (ascent 1.16 em, descent 0.29 em), which would put the text
+// low. The em box comes from the face's own data (its ideographic em-box baselines, or the
+// typographic ascender and descender), through HarfBuzz.
+int EmBoxAscent(PangoContext* ctx, const Font& font) {
+  const int em = font.pixel_height();
+  int ascent = (em * 88 + 50) / 100;  // the CJK faces' own figure, should the face say nothing
+  PangoFont* f = pango_context_load_font(ctx, font.Description());
+  if (!f) return ascent;
+  if (hb_font_t* hb = pango_font_get_hb_font(f)) {
+    const hb_tag_t han = HB_TAG('h', 'a', 'n', 'i');
+    hb_position_t top = 0, bottom = 0;
+    hb_ot_layout_get_baseline_with_fallback(hb, HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_TOP_OR_RIGHT,
+                                            HB_DIRECTION_LTR, han, HB_TAG_NONE, &top);
+    hb_ot_layout_get_baseline_with_fallback(hb, HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_BOTTOM_OR_LEFT,
+                                            HB_DIRECTION_LTR, han, HB_TAG_NONE, &bottom);
+    // In the font's own units, whatever its scale: the ratio is what counts.
+    if (top > bottom) ascent = int((int64_t(top) * em * 2 / (top - bottom) + 1) / 2);
+  }
+  g_object_unref(f);
+  return ascent;
 }
 
 }  // namespace
@@ -199,7 +225,13 @@ void Canvas::DrawText(std::string_view utf8, Rect r, const Font& font, Colour c,
     if (format.h == HAlign::kCenter) x = r.x + (r.w - logical.width) / 2;
     if (format.h == HAlign::kRight) x = r.Right() - logical.width;
   }
-  if (format.v == VAlign::kCenter) y = r.y + (r.h - logical.height) / 2;
+  if (format.v == VAlign::kCenter) {
+    // The em box centred in r (the halving rounds toward zero, as every halving of the drawing
+    // does), the first line's baseline at the em box's ascent below its top.
+    const int em_top = r.y + (r.h - font.pixel_height()) / 2;
+    y = em_top + EmBoxAscent(pango_layout_get_context(layout.get()), font) -
+        pango_layout_get_baseline(layout.get()) / PANGO_SCALE;
+  }
   if (format.v == VAlign::kBottom) y = r.Bottom() - logical.height;
   cairo_save(cr_);
   cairo_rectangle(cr_, text_clip.x, text_clip.y, text_clip.w, text_clip.h);

@@ -160,6 +160,31 @@ TEST(LabelTest, ALabelWithNoSettingsShowsItsDefaultCaption) {
   EXPECT_LT(darkest, 0x20u) << "black text";
 }
 
+TEST(LabelTest, SingleLinesAreCentredVerticallyAtAnySize) {
+  // Character height, label height: the ink of "另" has as much room above as below, to the
+  // pixel (an odd leftover puts the extra pixel below).
+  const struct {
+    int font, height;
+  } cases[] = {{35, 40}, {12, 16}, {12, 24}, {12, 40}, {20, 30}, {48, 40}};
+  for (auto c : cases) {
+    SCOPED_TRACE(std::to_string(c.font) + "-pixel font, " + std::to_string(c.height) +
+                 "-pixel label");
+    RuntimeHarness t;
+    UseTestWindow(t,
+                  Label(1, "left = 0\ntop = 0\nwidth = 100\nheight = " + std::to_string(c.height),
+                        "caption = \"另\"\nbackground_colour = 0xFFFFFF\nfont = { height = -" +
+                            std::to_string(c.font) + ", face = \"\" }"));
+    Loaded(t);
+    Ink ink = InkIn(t, kTest, {0, 0, 100, c.height}, 0xFFFFFF);
+    const int above = ink.top, below = c.height - 1 - ink.bottom;
+    if (c.font < c.height) {
+      EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+    } else {
+      EXPECT_LE(std::abs(above - below), 2) << "cut evenly: " << above << " above, " << below;
+    }
+  }
+}
+
 TEST(LabelTest, LongCaptionsAreCutWithoutEllipsisAndDoubleAmpersandsDrawOne) {
   RuntimeHarness t;
   const std::string text = "caption = \"礼包礼包礼包礼包礼包\"\nbackground_colour = 0xFFFFFF";
