@@ -70,7 +70,7 @@ std::vector<int16_t> Captured(size_t from, size_t to) {
   to = std::min(to, all.size()) & ~size_t(1);
   from = std::min(from & ~size_t(1), to);
   std::vector<int16_t> s((to - from) / 2);
-  std::memcpy(s.data(), all.data() + from, s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), all.data() + from, s.size() * 2);
   return s;
 }
 
