@@ -4,6 +4,7 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/metrics.h"
@@ -211,14 +212,26 @@ void Canvas::DrawText(std::string_view utf8, Rect r, const Font& font, Colour c,
   PangoAlignment align = format.h == HAlign::kCenter  ? PANGO_ALIGN_CENTER
                          : format.h == HAlign::kRight ? PANGO_ALIGN_RIGHT
                                                       : PANGO_ALIGN_LEFT;
+  // A record's average character width scales the glyphs horizontally against the face's own,
+  // an average over Latin letters as a GDI text metric takes it, whatever the locale.
+  double x_scale = 1;
+  if (font.average_width() > 0) {
+    static PangoLanguage* const kLatin = pango_language_from_string("en");
+    PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout.get()),
+                                                          font.Description(), kLatin);
+    const int natural = pango_font_metrics_get_approximate_char_width(metrics);
+    pango_font_metrics_unref(metrics);
+    if (natural > 0) x_scale = double(font.average_width()) * PANGO_SCALE / natural;
+  }
   int x = r.x, y = r.y;
   pango_layout_set_alignment(layout.get(), align);
   if (format.word_wrap) {
-    pango_layout_set_width(layout.get(), r.w * PANGO_SCALE);
+    pango_layout_set_width(layout.get(), int(r.w / x_scale * PANGO_SCALE));
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
   }
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+  logical.width = int(logical.width * x_scale);
   if (!format.word_wrap) {
     // One block of text placed by hand, so that text wider than r overflows both sides when
     // centred and is cut at the edges rather than wrapped or ellipsised.
@@ -238,7 +251,12 @@ void Canvas::DrawText(std::string_view utf8, Rect r, const Font& font, Colour c,
   cairo_clip(cr_);
   cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
   SetColour(cr_, c);
-  cairo_move_to(cr_, x, y);
+  // The text turns about its reference point, the top-left corner of its line, by the font's
+  // escapement (counter-clockwise, as on the screen y grows downwards).
+  cairo_translate(cr_, x, y);
+  if (font.escapement() != 0) cairo_rotate(cr_, -font.escapement() * M_PI / 1800);
+  if (x_scale != 1) cairo_scale(cr_, x_scale, 1);
+  cairo_move_to(cr_, 0, 0);
   pango_cairo_show_layout(cr_, layout.get());
   cairo_restore(cr_);
 }

@@ -135,6 +135,9 @@ Font Font::FromRecord(const FontRecord& record) {
   f.underline_ = record.underline != 0;
   f.strike_out_ = record.strike_out != 0;
   f.pixel_height_ = int(pixels);
+  // A width beyond any screen is no width a face can be drawn at: the face's own.
+  if (record.width > 0 && record.width <= 4096) f.average_width_ = record.width;
+  f.escapement_ = record.escapement % 3600;
   return f;
 }
 

@@ -60,6 +60,10 @@ class Font {
   bool underline() const { return underline_; }
   bool strike_out() const { return strike_out_; }
   int pixel_height() const { return pixel_height_; }
+  // The record's average character width in pixels (0: the face's own) and the angle of the
+  // text's baseline in tenths of a degree, counter-clockwise.
+  int average_width() const { return average_width_; }
+  int escapement() const { return escapement_; }
   const std::string& family() const { return family_; }
 
  private:
@@ -67,6 +71,8 @@ class Font {
   bool underline_ = false;
   bool strike_out_ = false;
   int pixel_height_ = 0;
+  int average_width_ = 0;
+  int escapement_ = 0;
   std::string family_;
 };
 

@@ -185,6 +185,31 @@ TEST(LabelTest, SingleLinesAreCentredVerticallyAtAnySize) {
   }
 }
 
+TEST(LabelTest, AFontsWidthStretchesItsGlyphsAndItsEscapementTurnsTheLine) {
+  // Tall labels with the caption at the bottom left: a line turned by 90 degrees runs upwards
+  // from there.
+  auto ink_of = [](const std::string& font_fields) {
+    RuntimeHarness t;
+    UseTestWindow(t, Label(1, "left = 0\ntop = 0\nwidth = 200\nheight = 200",
+                           "caption = \"礼包礼包\"\nbackground_colour = 0xFFFFFF\n"
+                           "horizontal_alignment = 0\nvertical_alignment = 2\n"
+                           "font = { height = -12, " +
+                               font_fields + " }"));
+    Loaded(t);
+    return InkIn(t, kTest, {0, 0, 200, 200}, 0xFFFFFF);
+  };
+  const Ink natural = ink_of("width = 0"), wide = ink_of("width = 12"),
+            turned = ink_of("escapement = 900");
+  const int w = natural.right - natural.left + 1, h = natural.bottom - natural.top + 1;
+  ASSERT_GT(w, 3 * h) << "four characters side by side";
+  EXPECT_NEAR(wide.right - wide.left + 1, 2 * w, w / 5) << "twice the average width (6)";
+  EXPECT_NEAR(wide.bottom - wide.top + 1, h, 1) << "and as tall";
+  EXPECT_NEAR(turned.bottom - turned.top + 1, w, 2) << "turned: as tall as the line was wide";
+  EXPECT_NEAR(turned.right - turned.left + 1, h, 2);
+  EXPECT_LE(turned.left, natural.left + 4) << "from the same reference point, upwards";
+  EXPECT_LE(turned.bottom, natural.top + 2);
+}
+
 TEST(LabelTest, LongCaptionsAreCutWithoutEllipsisAndDoubleAmpersandsDrawOne) {
   RuntimeHarness t;
   const std::string text = "caption = \"礼包礼包礼包礼包礼包\"\nbackground_colour = 0xFFFFFF";
