@@ -164,6 +164,74 @@ void Platform::DestroyTree(WindowId id, bool surface_gone) {
   if (w->depth == 0) Release(w);
 }
 
+AccessibleNode Platform::AccessibleTree() {
+  AccessibleNode app;
+  app.role = AccessibleRole::kApplication;
+  app.name = application_name_;
+  app.state.showing = app.state.sensitive = true;
+  for (WindowId t : top_levels_) {
+    const Window* w = Find(t);
+    if (w && w->visible && !w->invisible) app.children.push_back(AccessibleNodeOf(t));
+  }
+  return app;
+}
+
+AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
+  Window* w = Find(id);
+  AccessibleNode n;
+  n.id = id;
+  if (w->top_level) {
+    n.role = w->style.modal ? AccessibleRole::kDialog : AccessibleRole::kFrame;
+    n.name = w->title;
+    n.state.active = active_ == id;
+    n.state.modal = w->style.modal;
+    n.screen = w->rect;
+  } else {
+    AccessibleDescription d = w->handler->Describe(*this, id);
+    n.role = d.role;
+    n.name = std::move(d.name);
+    n.actions = std::move(d.actions);
+    const Window* top = Find(TopLevelOf(id));
+    Rect client = ClientRectFor(top->style, top->rect);
+    Point in_top = w->parent == top->id ? Point{0, 0} : OffsetInTop(w->parent);
+    n.screen = {client.x + in_top.x + w->rect.x, client.y + in_top.y + w->rect.y, w->rect.w,
+                w->rect.h};
+  }
+  bool showing = true;
+  for (const Window* a = w; a; a = a->top_level ? nullptr : Find(a->parent))
+    showing = showing && a->visible && !a->minimized;
+  n.state.showing = showing;
+  n.state.sensitive = AcceptsInput(id);
+  n.state.focusable = w->tab_stop || w->top_level;
+  n.state.focused = Focus() == id;
+  std::vector<WindowId> children;
+  for (WindowId c : w->children) {
+    const Window* cw = Find(c);
+    if (cw && cw->visible && cw->handler &&
+        cw->handler->Describe(*this, c).role != AccessibleRole::kNone)
+      children.push_back(c);
+  }
+  // Reading order: top to bottom, then left to right.
+  std::stable_sort(children.begin(), children.end(), [&](WindowId a, WindowId b) {
+    const Rect& ra = Find(a)->rect;
+    const Rect& rb = Find(b)->rect;
+    return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
+  });
+  for (WindowId c : children) n.children.push_back(AccessibleNodeOf(c));
+  return n;
+}
+
+bool Platform::DoAccessibleAction(WindowId id, const std::string& action) {
+  Window* w = Find(id);
+  if (!w || !w->alive || !w->handler || !AcceptsInput(id)) return false;
+  AccessibleDescription d = w->handler->Describe(*this, id);
+  if (std::find(d.actions.begin(), d.actions.end(), action) == d.actions.end()) return false;
+  ++w->depth;
+  bool done = w->handler->DoAccessibleAction(*this, id, action);
+  if (--w->depth == 0 && !w->alive) Release(w);
+  return done;
+}
+
 void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repeat) {
   const Window* w = Find(top);
   if (!w || !w->top_level || data.empty() || sound_failed_) return;

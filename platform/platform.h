@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accessible.h"
 #include "platform/backend.h"
 #include "platform/canvas.h"
 
@@ -33,6 +34,13 @@ class WindowHandler {
   // For key and mouse messages the result says whether the handler took the message.
   virtual int32_t OnMessage(Platform& /*platform*/, const Message& /*m*/) { return 0; }
   virtual void Paint(Platform& /*platform*/, WindowId /*id*/, Canvas& /*canvas*/) {}
+  // What the window is to a screen reader, and an action carried out for one (the platform
+  // calls it only while the window takes input).
+  virtual AccessibleDescription Describe(Platform& /*platform*/, WindowId /*id*/) { return {}; }
+  virtual bool DoAccessibleAction(Platform& /*platform*/, WindowId /*id*/,
+                                  const std::string& /*action*/) {
+    return false;
+  }
 };
 
 struct TopLevelSpec {
@@ -131,6 +139,13 @@ class Platform final : public BackendSink {
   void DispatchMessage(const Message& m);
   bool HasPendingMessages() const { return !queue_.empty() || quit_pending_; }
 
+  // The accessible tree: the application, its visible top-level windows (a modal one as a
+  // dialog) named by their titles, and under each the windows that describe themselves.
+  void SetApplicationName(std::string name) { application_name_ = std::move(name); }
+  AccessibleNode AccessibleTree();
+  // Carries out an action a node lists; false when the window does not take input now.
+  bool DoAccessibleAction(WindowId id, const std::string& action);
+
   // Background sound of a top-level window: WAV or MIDI data, played once or repeated until
   // StopSound or the window's end. The audio libraries are loaded on the first sound. Without an
   // audio device, or with data that cannot be decoded, the window stays silent and one line on
@@ -191,6 +206,8 @@ class Platform final : public BackendSink {
   bool quit_pending_ = false;
   int32_t quit_code_ = 0;
   std::function<bool(const Message&)> key_hook_;
+  AccessibleNode AccessibleNodeOf(WindowId id);
+  std::string application_name_;
   std::unique_ptr<SoundPlayer> sound_;
   bool sound_failed_ = false;  // said once on standard error; no device is tried again
   std::function<void(WindowId)> activation_hook_;

@@ -11,6 +11,16 @@ void PushButton::ReportClick(Platform& p, WindowId id) {
           .arg0 = int32_t(id)});
 }
 
+AccessibleDescription PushButton::Describe(Platform&, WindowId) {
+  return {AccessibleRole::kPushButton, StripMnemonics(look_.caption).text, {"click"}};
+}
+
+bool PushButton::DoAccessibleAction(Platform& p, WindowId id, const std::string& action) {
+  if (action != "click") return false;
+  ReportClick(p, id);
+  return true;
+}
+
 void PushButton::Reset(Platform& p, WindowId id) {
   if (mouse_held_ && p.Capture() == id) p.ReleaseCapture();
   bool was_pressed = pressed();

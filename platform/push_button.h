@@ -26,6 +26,9 @@ class PushButton : public WindowHandler {
   explicit PushButton(PushButtonLook look) : look_(std::move(look)) {}
   int32_t OnMessage(Platform& platform, const Message& m) override;
   void Paint(Platform& platform, WindowId id, Canvas& canvas) override;
+  // A push button named by its caption, with one action, "click", that does what a click does.
+  AccessibleDescription Describe(Platform& platform, WindowId id) override;
+  bool DoAccessibleAction(Platform& platform, WindowId id, const std::string& action) override;
 
   const PushButtonLook& look() const { return look_; }
   bool pressed() const { return (mouse_held_ && mouse_inside_) || space_held_; }

@@ -87,6 +87,13 @@ class LabelUnit : public platform::WindowHandler {
         font_(FontOf(unit.Data(label::kFont))),
         picture_(unit.Data(label::kBackgroundPicture)) {}
 
+  // A screen reader reads the caption as it is shown ("&&" as one "&", the mnemonic marker gone).
+  platform::AccessibleDescription Describe(platform::Platform&, platform::WindowId) override {
+    return {platform::AccessibleRole::kLabel,
+            platform::StripMnemonics(unit_.Text(label::kCaption)).text,
+            {}};
+  }
+
   int32_t OnMessage(platform::Platform& p, const Message& m) override {
     switch (m.type) {
       case MessageType::kRequest: {

@@ -117,6 +117,8 @@ void Runtime::LoadStartWindow(uint32_t window_number) {
   const FormDescription* form = FindForm(window_number);
   if (!form || !LoadWindow({window_number, form->Own().number}, std::nullopt, false))
     FatalError("loading the start-up window " + Hex(window_number) + " failed");
+  // The application goes by its start-up window's title, as its users know it.
+  platform_->SetApplicationName(form->Own().Text(window::kTitle));
 }
 
 // ---- loading ----
