@@ -4,6 +4,8 @@
 // message queue) lives once, in the core.
 #pragma once
 
+#include <poll.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,16 @@ class BackendSink {
                          uint32_t token) = 0;
 };
 
+// Descriptors and a deadline another event source (a D-Bus connection) adds to the wait.
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  // Adds its descriptors; returns the longest wait in milliseconds (-1: no limit).
+  virtual int Prepare(std::vector<pollfd>* fds) = 0;
+  // Handles what the wait found on its descriptors (fds as Prepare left them, with revents).
+  virtual void Dispatch(const std::vector<pollfd>& fds) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -113,6 +125,11 @@ class Backend {
   // Blocks until native events have been handled; false when no more can ever come (the
   // connection is gone, or a headless script has run out).
   virtual bool WaitEvents() = 0;
+  // Whether an accessibility bus serves this display (assistive technologies are running).
+  virtual bool HasAccessibilityBus() { return false; }
+  // Something else the wait watches besides the display: WaitEvents returns after it has been
+  // dispatched too.
+  virtual void SetWaitSource(WaitSource* /*source*/) {}
 };
 
 }  // namespace platform

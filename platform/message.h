@@ -30,6 +30,7 @@ enum class MessageType : uint8_t {
   kResized,
   kCommand,
   kRequest,
+  kAccessibleAction,  // handled by the platform itself: action m.code of window m.window
   kQuit,
 };
 

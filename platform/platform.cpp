@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/atk_publisher.h"
 #include "platform/metrics.h"
 #include "platform/sound/sound_player.h"
 
@@ -58,6 +59,9 @@ Platform::Platform(std::unique_ptr<Backend> backend) : backend_(std::move(backen
 }
 
 Platform::~Platform() {
+  // Nothing is published once windows start to go.
+  backend_->SetWaitSource(nullptr);
+  accessibility_.reset();
   // Owners go before the windows they own; Destroy takes owned windows along.
   while (!top_levels_.empty()) Destroy(top_levels_.back());
   for (auto& [id, w] : windows_)
@@ -219,6 +223,17 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
   });
   for (WindowId c : children) n.children.push_back(AccessibleNodeOf(c));
   return n;
+}
+
+void Platform::PublishAccessibleTree() {
+  if (!accessibility_checked_) {
+    // Once the first windows exist: an assistive technology finds them when it looks.
+    accessibility_checked_ = true;
+    if (backend_->HasAccessibilityBus()) accessibility_ = AccessibilityPublisher::Start(this);
+    if (accessibility_) backend_->SetWaitSource(accessibility_.get());
+    return;
+  }
+  if (accessibility_) accessibility_->Sync();
 }
 
 bool Platform::DoAccessibleAction(WindowId id, const std::string& action) {
@@ -678,6 +693,7 @@ bool Platform::GetMessage(Message* m) {
     }
     PaintPending();
     if (!queue_.empty() || quit_pending_) continue;
+    PublishAccessibleTree();
     if (!backend_->WaitEvents()) {
       *m = {.type = MessageType::kQuit, .code = 1};
       return false;
@@ -712,6 +728,15 @@ void Platform::DispatchMessage(const Message& m) {
       if (!Exists(m.window)) return;  // a request for nobody is not answered
       int32_t answer = Deliver(m.window, m);
       backend_->AnswerRequest(uint32_t(m.x), answer);
+      return;
+    }
+    case MessageType::kAccessibleAction: {
+      // Asked for by an assistive technology: run now, from the loop, as a click would be.
+      Window* w = Find(m.window);
+      if (!w || !w->alive || !w->handler) return;
+      AccessibleDescription d = w->handler->Describe(*this, m.window);
+      if (m.code >= 0 && size_t(m.code) < d.actions.size())
+        DoAccessibleAction(m.window, d.actions[size_t(m.code)]);
       return;
     }
     default:

@@ -25,6 +25,7 @@ namespace platform {
 
 class Platform;
 class SoundPlayer;
+class AccessibilityPublisher;
 
 // Receives the messages of one window and paints it. The platform owns it for exactly as long as
 // the window exists, and keeps it alive while one of its own calls is running.
@@ -207,7 +208,11 @@ class Platform final : public BackendSink {
   int32_t quit_code_ = 0;
   std::function<bool(const Message&)> key_hook_;
   AccessibleNode AccessibleNodeOf(WindowId id);
+  void PublishAccessibleTree();
   std::string application_name_;
+  // Started on the first wait when the display has an accessibility bus.
+  std::unique_ptr<AccessibilityPublisher> accessibility_;
+  bool accessibility_checked_ = false;
   std::unique_ptr<SoundPlayer> sound_;
   bool sound_failed_ = false;  // said once on standard error; no device is tried again
   std::function<void(WindowId)> activation_hook_;

@@ -9,6 +9,8 @@ packages=(
   libcairo2-dev libpango1.0-dev libtomlplusplus-dev
   # background sound: SDL_mixer (opened on the first sound) and a General MIDI sound font
   libsdl2-mixer-dev timgm6mb-soundfont
+  # accessibility: ATK, its bridge to AT-SPI (opened when there is a bus), and what the test uses
+  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core python3-pyatspi
   fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils wmctrl imagemagick strace

@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace platform::x11 {
 
@@ -305,12 +306,32 @@ void X11Backend::AnswerRequest(uint32_t token, int32_t answer) {
   XSendEvent(dpy_, r.reply_to, False, NoEventMask, &e);
 }
 
+bool X11Backend::HasAccessibilityBus() {
+  // at-spi-bus-launcher names its bus on the root window, as toolkits look for it.
+  Atom bus = XInternAtom(dpy_, "AT_SPI_BUS", True);
+  if (bus == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(dpy_, conn_->root(), bus, 0, 1024, False, AnyPropertyType, &type,
+                                  &format, &n, &after, &data) == Success &&
+               data && n > 0;
+  if (data) XFree(data);
+  return found;
+}
+
 bool X11Backend::WaitEvents() {
   XFlush(dpy_);
   // Blocks in poll() with no timeout: an idle program makes no system calls at all.
   while (!XPending(dpy_)) {
-    pollfd pfd{ConnectionNumber(dpy_), POLLIN, 0};
-    if (poll(&pfd, 1, -1) < 0 && errno != EINTR) return false;
+    std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
+    const int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
+    if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
+    if (wait_source_) {
+      wait_source_->Dispatch(fds);
+      if (!XPending(dpy_)) return true;  // what it dispatched may have posted messages
+    }
   }
   // A bounded batch: under a flood of events from another client the program still dispatches
   // (the user's click among them) between batches.

@@ -63,6 +63,8 @@ class X11Backend : public Backend {
   void Present(WindowId id, cairo_surface_t* backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
   bool WaitEvents() override;
+  bool HasAccessibilityBus() override;
+  void SetWaitSource(WaitSource* source) override { wait_source_ = source; }
 
   // Called by Xlib for every event it reads off the connection: whether it takes a place in the
   // queue. TakenFromQueue balances the count when the event is handled.
@@ -136,6 +138,7 @@ class X11Backend : public Backend {
   uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
+  WaitSource* wait_source_ = nullptr;
   // Leader of the program's window group: never mapped, it names the program to the window
   // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.
   ::Window leader_ = 0;
