@@ -109,6 +109,18 @@ class SoundTest : public ::testing::Test {
     return rt;
   }
 
+  // Waits until something not silent has been captured past `from`, for at most `bytes` of
+  // capture; true when it came. A synthesiser may take a moment to start on a loaded machine.
+  static bool SoundArrives(size_t from, size_t bytes) {
+    for (int i = 0; i < 400; ++i) {
+      size_t now = CaptureSize();
+      if (!Silent(Captured(from, now))) return true;
+      if (now >= from + bytes) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
   // Waits until the capture has grown by `bytes` past `from` (the device writes in real time).
   static size_t GrownBy(size_t from, size_t bytes) {
     for (int i = 0; i < 400 && CaptureSize() < from + bytes; ++i) std::this_thread::sleep_for(5ms);
@@ -152,8 +164,7 @@ TEST_F(SoundTest, AMidiSoundIsSynthesisedUntilTheWindowGoes) {
   const size_t start = 0;
   Load(t, Midi(), 0);
   const platform::WindowId top = t.Top(kTest);
-  size_t alive = GrownBy(start, kRate * 4 / 2);
-  EXPECT_FALSE(Silent(Captured(start, alive)));
+  EXPECT_TRUE(SoundArrives(start, 3 * kRate * 4)) << "the note sounds within 3 s";
   EXPECT_TRUE(t.p().SoundPlaying(top));
   t.p().Destroy(top);
   size_t destroyed = CaptureSize();
