@@ -6,6 +6,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 failures = 0
 
@@ -31,6 +32,26 @@ def wait_for(find, seconds=10):
     return None
 
 
+events = []
+
+
+def record(event):
+    events.append((event.type, event.source.name if event.source else ""))
+
+
+def wait_for_event(kind, name, seconds=10):
+    """Serves the bus until an event of that kind from an object of that name has come."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        if any(t.startswith(kind) and n == name for t, n in events):
+            return True
+        time.sleep(0.02)
+    return False
+
+
 def children(node, role=None):
     return [c for c in node if c is not None and (role is None or c.getRole() == role)]
 
@@ -54,7 +75,13 @@ check("and the button 单击我获取礼包",
 action = buttons[0].queryAction()
 check("whose one action is click", action.nActions == 1 and action.getName(0) == "click")
 check("the frame is active", has(frame, pyatspi.STATE_ACTIVE))
+pyatspi.Registry.registerEventListener(record, "window:activate", "window:deactivate",
+                                       "object:state-changed:focused")
 action.doAction(0)
+check("opening it is announced: window:activate from 部分礼包仅供参考",
+      wait_for_event("window:activate", "部分礼包仅供参考"))
+check("and the main window's deactivation", any(
+    t.startswith("window:deactivate") and n == "蓝砂纪礼包大全" for t, n in events))
 dialog = wait_for(lambda: next(iter(children(app, pyatspi.ROLE_DIALOG)), None))
 if not check("the click opens a dialog", dialog is not None):
     sys.exit(1)
@@ -81,6 +108,9 @@ check("the main window's contents are insensitive",
 subprocess.run(["xdotool", "key", "Escape"], check=False)
 check("Esc closes the dialog", wait_for(lambda: not children(app, pyatspi.ROLE_DIALOG)))
 check("the main window is active again", wait_for(lambda: has(frame, pyatspi.STATE_ACTIVE)))
+check("and announced as such", wait_for_event("window:activate", "蓝砂纪礼包大全"))
+check("the focus is announced on the button",
+      wait_for_event("object:state-changed:focused", "单击我获取礼包"))
 check("and its contents sensitive",
       wait_for(lambda: all(has(c, pyatspi.STATE_SENSITIVE) for c in children(frame))))
 sys.exit(1 if failures else 0)
