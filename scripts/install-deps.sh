@@ -13,7 +13,7 @@ packages=(
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core python3-pyatspi
   fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils wmctrl imagemagick strace
+  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick strace
   desktop-file-utils appstream dpkg-dev file
   # the desktops of the desktop matrix (tests/e2e/desktop.sh), and what they need to start
   x11-xserver-utils dbus mutter kwin-x11 kwin-style-breeze xfwm4 marco mate-themes

@@ -4,9 +4,13 @@
 #include <X11/Xproto.h>
 #include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +34,48 @@ extern "C" int OnXError(Display* d, XErrorEvent* e) {
   return 0;
 }
 
+// Whether something listens where a display name points: the local socket of ":N" (or
+// "unix:N"), or TCP port 6000 + N of "host:N". Tells a refused connection from a missing server,
+// which XOpenDisplay does not.
+bool ServerListensAt(const char* name) {
+  std::string display(name);
+  size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string host = display.substr(0, colon);
+  int number = std::atoi(display.c_str() + colon + 1);
+  if (host.empty() || host == "unix") {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) close(fd);
+    if (ok) return true;
+    // The abstract socket, which Xvfb and Xorg also listen on.
+    a.sun_path[0] = '\0';
+    std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "%s", path.c_str());
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a),
+                            socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0;
+    if (fd >= 0) close(fd);
+    return ok;
+  }
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
+    return false;
+  bool ok = false;
+  for (addrinfo* i = found; i && !ok; i = i->ai_next) {
+    int fd = socket(i->ai_family, i->ai_socktype | SOCK_CLOEXEC, i->ai_protocol);
+    ok = fd >= 0 && connect(fd, i->ai_addr, i->ai_addrlen) == 0;
+    if (fd >= 0) close(fd);
+  }
+  freeaddrinfo(found);
+  return ok;
+}
+
 // A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
 // without running exit handlers that would talk to the dead connection again.
 extern "C" int OnXIoError(Display*) {
@@ -49,8 +95,10 @@ std::unique_ptr<Connection> Connection::Open(std::string* why) {
   }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
-    *why = std::string("cannot open the display \"") + name +
-           "\": no X server answers there, or it refused the connection (authorisation)";
+    *why = std::string("cannot open the display \"") + name + "\": " +
+           (ServerListensAt(name) ? "the X server refused the connection (no authorisation: "
+                                    "check XAUTHORITY or xhost)"
+                                  : "no X server answers there");
     return nullptr;
   }
   // Every pixel is computed in true colour; a palette display would show noise.

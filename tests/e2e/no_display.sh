@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Without a display the program can use it says why on standard error and ends with exit code -1
-# (255): no DISPLAY, no server at DISPLAY, a palette display it cannot draw on, and too little
-# address space (ulimit -v) to run in.
+# (255): no DISPLAY, no server at DISPLAY, a server that refuses it, a palette display it cannot
+# draw on, and too little address space (ulimit -v) to run in.
 # Usage: no_display.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -18,8 +18,22 @@ check "no DISPLAY: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "no DISPLAY: it says DISPLAY is not set" grep -q "DISPLAY is not set" "$E2E_TMP/stderr"
 
 run_with DISPLAY=:65000
+cp "$E2E_TMP/stderr" "$E2E_TMP/stderr.none"
 check "no server: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "no server: it names the display it could not open" grep -q 'cannot open the display ":65000"' "$E2E_TMP/stderr"
+
+# A server that wants a cookie the program does not have: refused, and said so.
+n=$((300 + $$ % 300))
+while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+xauth -f "$E2E_TMP/cookie" add ":$n" . "$(mcookie)" 2>/dev/null
+Xvfb ":$n" -auth "$E2E_TMP/cookie" -nolisten tcp >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+until_ok [ -e "/tmp/.X11-unix/X$n" ]
+run_with DISPLAY=":$n" XAUTHORITY=/dev/null
+check "refused: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
+check "refused: it says the server refused, and what to check" \
+  grep -q "cannot open the display \":$n\": the X server refused the connection (no authorisation" "$E2E_TMP/stderr"
+check "no server: it says no server answers" grep -q "no X server answers there" "$E2E_TMP/stderr.none"
 
 start_x 1280x1024x8
 run_with DISPLAY="$DISPLAY"
