@@ -9,6 +9,7 @@
 
 #include "platform/metrics.h"
 #include "platform/text_setup.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -59,15 +60,8 @@ MnemonicText StripMnemonics(std::string_view s) {
       continue;
     }
     // The marked character may be several UTF-8 bytes long.
-    size_t len = 1;
-    unsigned char lead = static_cast<unsigned char>(s[i + 1]);
-    if (lead >= 0xF0)
-      len = 4;
-    else if (lead >= 0xE0)
-      len = 3;
-    else if (lead >= 0xC0)
-      len = 2;
-    len = std::min(len, s.size() - (i + 1));
+    size_t len =
+        std::min(Utf8SequenceLength(static_cast<unsigned char>(s[i + 1])), s.size() - (i + 1));
     if (out.underline_begin < 0) {
       out.underline_begin = int(out.text.size());
       out.underline_end = int(out.text.size() + len);

@@ -8,6 +8,7 @@
 #include "platform/atk_publisher.h"
 #include "platform/metrics.h"
 #include "platform/sound/sound_player.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -859,16 +860,9 @@ void Platform::OnKey(WindowId top, int32_t key, bool down, uint32_t modifiers,
                     .modifiers = modifiers});
   if (down && !text.empty() && !(modifiers & (kCtrl | kAlt))) {
     // The character a key types follows its key-down, as one code point.
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    char32_t cp = s[0];
-    size_t n = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC0 ? 2 : 1;
-    if (n > 1 && text.size() >= n) {
-      cp = s[0] & (0x3F >> (n - 1));
-      for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (s[i] & 0x3F);
-    }
     queue_.push_back({.type = MessageType::kChar,
                       .window = target,
-                      .code = int32_t(cp),
+                      .code = int32_t(FirstCodePoint(text)),
                       .modifiers = modifiers});
   }
 }

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "platform/canvas.h"
+#include "runtime/executable_path.h"
 #include "runtime/units.h"
 
 extern char** environ;
@@ -48,10 +49,8 @@ void OpenHelp(const Unit& own) {
   std::string file = own.Text(window::kHelpFile);
   if (file.empty()) {
     // The program's own file name with its extension replaced by "hlp", in the current directory.
-    char path[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return;
-    std::string name(path, size_t(n));
+    std::string name = ExecutablePath();
+    if (name.empty()) return;
     name = name.substr(name.rfind('/') + 1);
     size_t dot = name.rfind('.');
     file = (dot == std::string::npos ? name : name.substr(0, dot)) + ".hlp";

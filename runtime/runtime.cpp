@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/error_box.h"
+#include "runtime/executable_path.h"
 
 namespace runtime {
 namespace {
@@ -54,10 +55,7 @@ Runtime* Runtime::Current() { return g_current; }
 void Runtime::InitRuntime() {
   if (config_.change_directory) {
     // The directory of the executable: its full path without the last separator and what follows.
-    char path[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) {
-      std::string dir(path, size_t(n));
+    if (std::string dir = ExecutablePath(); !dir.empty()) {
       dir.erase(dir.rfind('/') == 0 ? 1 : dir.rfind('/'));
       if (chdir(dir.c_str()) != 0) std::perror("lanshaji-gifts: cannot change directory");
     }
