@@ -57,11 +57,15 @@ win_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # The window manager's frame of a window: its ancestor that is a child of the root (kwin puts a
 # wrapper between the two); the window itself when nobody framed it.
 frame_of() {
-  local w=$1 parent i
+  # xwininfo's output is read whole before it is searched: a grep that stops at the first match
+  # would leave xwininfo writing into a closed pipe, which fails the test under pipefail.
+  local w=$1 info i
   for i in 1 2 3 4 5 6; do
-    parent=$(xwininfo -tree -id "$w" | awk '/Parent window id/ {print $4}')
-    xwininfo -tree -id "$w" | grep -q 'Parent window id: .*(the root window)' && break
-    w=$parent
+    info=$(xwininfo -tree -id "$w" 2>/dev/null) || break
+    grep -q 'Parent window id: .*(the root window)' <<<"$info" && break
+    w=$(awk '/Parent window id/ {print $4}' <<<"$info")
+    # Never ask xwininfo about window 0: it would wait for the user to pick a window.
+    [ -n "$w" ] && [ "$w" != 0x0 ] || break
   done
   echo "$w"
 }
