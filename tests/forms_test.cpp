@@ -31,16 +31,6 @@ Bytes MakeBmp(int w, int h, F f) {
   return b;
 }
 
-constexpr uint32_t kTest = 0x52010077;
-
-// A harness with one test window whose own unit carries the given settings.
-void UseTestWindow(RuntimeHarness& t, const std::string& settings,
-                   const std::string& controls = "") {
-  t.form_texts = {
-      {"test.toml", "window = 0x52010077\n[[unit]]\nnumber = 0x06010070\nkind = \"window\"\n" +
-                        settings + "\n" + controls}};
-}
-
 struct BrokenForm {
   const char* text;
   const char* error;
@@ -133,10 +123,8 @@ TEST(WindowBuildTest, CaptionRulesForEmptyTitles) {
         Case{"title = \"t\"\ncontrol_box = false", true, false},
         Case{"border_style = 0\ntitle = \"t\"", false, false}}) {
     RuntimeHarness t;
-    UseTestWindow(t, std::string("width = 200\nheight = 100\n") + c.settings);
-    runtime::Runtime& rt = t.Start();
-    rt.InitRuntime();
-    ASSERT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+    t.UseTestWindow(std::string("width = 200\nheight = 100\n") + c.settings);
+    ASSERT_TRUE(t.LoadTestWindow());
     const platform::WindowStyle* s = t.p().Style(t.Top(kTest));
     EXPECT_EQ(s->caption, c.caption) << c.settings;
     EXPECT_EQ(s->system_menu, c.system_menu) << c.settings;
@@ -194,13 +182,11 @@ TEST(WindowBuildTest, PictureLayouts) {
     SCOPED_TRACE(c.name);
     RuntimeHarness t(platform::Size{1280, 1024}, 8);  // 8 bits: nearest scaling, exact pixels
     t.assets["p.bmp"] = MakeBmp(c.pw, c.ph, [&](int x, int y) { return coded(x % 256, y % 256); });
-    UseTestWindow(
-        t, "width = " + std::to_string(c.cw + 6) + "\nheight = " + std::to_string(c.ch + 25) +
-               "\nbackground_picture = \"p.bmp\"\nbackground_colour = 0x123456\npicture_layout = " +
-               std::to_string(c.layout));
-    runtime::Runtime& rt = t.Start();
-    rt.InitRuntime();
-    ASSERT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+    t.UseTestWindow(
+        "width = " + std::to_string(c.cw + 6) + "\nheight = " + std::to_string(c.ch + 25) +
+        "\nbackground_picture = \"p.bmp\"\nbackground_colour = 0x123456\npicture_layout = " +
+        std::to_string(c.layout));
+    ASSERT_TRUE(t.LoadTestWindow());
     EXPECT_EQ(t.p().ClientRect(t.Top(kTest)), (platform::Rect{0, 0, c.cw, c.ch}));
     for (auto [p, colour] : c.pixels)
       EXPECT_EQ(t.Pixel(kTest, p.x, p.y), colour) << p.x << "," << p.y;
@@ -210,12 +196,9 @@ TEST(WindowBuildTest, PictureLayouts) {
 TEST(WindowBuildTest, AnUndecodablePictureLeavesTheBackgroundColour) {
   RuntimeHarness t;
   t.assets["bad.jpg"] = {0xFF, 0xD8, 0xFF, 0x00, 0x01};
-  UseTestWindow(
-      t,
+  t.UseTestWindow(
       "width = 106\nheight = 125\nbackground_picture = \"bad.jpg\"\nbackground_colour = 0x00FF00");
-  runtime::Runtime& rt = t.Start();
-  rt.InitRuntime();
-  ASSERT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+  ASSERT_TRUE(t.LoadTestWindow());
   EXPECT_EQ(t.Pixel(kTest, 50, 50), 0x00FF00u);
 }
 
@@ -239,12 +222,10 @@ namespace {
 
 TEST(WindowBuildTest, ShapesDragAnywhereAndTopmost) {
   RuntimeHarness t;
-  UseTestWindow(t,
-                "width = 106\nheight = 125\nshape = 3\ndrag_anywhere = true\nalways_on_top = true\n"
-                "border_style = 0");
-  runtime::Runtime& rt = t.Start();
-  rt.InitRuntime();
-  ASSERT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+  t.UseTestWindow(
+      "width = 106\nheight = 125\nshape = 3\ndrag_anywhere = true\nalways_on_top = true\n"
+      "border_style = 0");
+  ASSERT_TRUE(t.LoadTestWindow());
   const auto* record = t.backend().Find(t.Top(kTest));
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->spec.style.topmost);
@@ -270,10 +251,8 @@ TEST(WindowBuildTest, TabMovesTheFocusInFocusOrder) {
                "\ntop = 0\nwidth = 20\nheight = 20\ntakes_focus = true\n"
                "focus_order = " +
                std::to_string(3 - i) + "\n";
-  UseTestWindow(t, "width = 206\nheight = 125", buttons);
-  runtime::Runtime& rt = t.Start();
-  rt.InitRuntime();
-  ASSERT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+  t.UseTestWindow("width = 206\nheight = 125", buttons);
+  ASSERT_TRUE(t.LoadTestWindow());
   std::vector<platform::WindowId> seen;
   auto focus = [&] { seen.push_back(t.p().Focus()); };
   focus();

@@ -10,19 +10,13 @@ using namespace test;
 using runtime::GradientColour;
 using runtime::UsableColours;
 
-constexpr uint32_t kTest = 0x52010077;
-
+// The test window the controls are tried in: 400 x 200 of green client area.
 void UseTestWindow(RuntimeHarness& t, const std::string& controls) {
-  t.form_texts = {{"test.toml",
-                   "window = 0x52010077\n[[unit]]\nnumber = 0x06010070\nkind = \"window\"\n"
-                   "width = 406\nheight = 225\nbackground_colour = 0x00FF00\n" +
-                       controls}};
+  t.UseTestWindow("width = 406\nheight = 225\nbackground_colour = 0x00FF00", controls);
 }
 
 RuntimeHarness& Loaded(RuntimeHarness& t) {
-  runtime::Runtime& rt = t.Start();
-  rt.InitRuntime();
-  EXPECT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
+  EXPECT_TRUE(t.LoadTestWindow());
   return t;
 }
 

@@ -20,6 +20,19 @@ RuntimeHarness::RuntimeHarness(platform::Size screen, int depth) : h(screen, dep
   handlers.assign(program.begin(), program.end());
 }
 
+void RuntimeHarness::UseTestWindow(const std::string& settings, const std::string& controls) {
+  form_texts = {{"test.toml",
+                 "window = 0x52010077\n[[unit]]\nnumber = 0x06010070\nkind = "
+                 "\"window\"\n" +
+                     settings + "\n" + controls}};
+}
+
+bool RuntimeHarness::LoadTestWindow() {
+  runtime::Runtime& r = Start();
+  r.InitRuntime();
+  return r.LoadWindow({kTest, kTestUnit}, std::nullopt, false);
+}
+
 runtime::Runtime& RuntimeHarness::Start() {
   runtime::RuntimeConfig config;
   for (const auto& [name, text] : form_texts) config.forms.push_back({name, text});

@@ -11,6 +11,9 @@ namespace test {
 
 constexpr uint32_t kMain = 0x52010001;
 constexpr uint32_t kGifts = 0x52010008;
+// The window of the test forms, and its own unit.
+constexpr uint32_t kTest = 0x52010077;
+constexpr uint32_t kTestUnit = 0x06010070;
 
 // The embedded forms, each with its text changed by (from, to) replacements.
 std::vector<std::pair<std::string, std::string>> EmbeddedFormTexts();
@@ -25,6 +28,11 @@ struct RuntimeHarness {
   explicit RuntimeHarness(platform::Size screen = {1280, 1024}, int depth = 24);
   // Makes the run time from form_texts, assets and handlers (call after changing them).
   runtime::Runtime& Start();
+  // Forms of one test window (kTest): its own unit's settings, then the controls' units.
+  void UseTestWindow(const std::string& settings, const std::string& controls = "");
+  // Starts the run time, initialises it and loads the test window (no owner, not modal);
+  // whether it loaded.
+  bool LoadTestWindow();
   platform::Platform& p() { return *h.platform; }
   platform::HeadlessBackend& backend() { return *h.backend; }
   platform::WindowId Top(uint32_t number) const;

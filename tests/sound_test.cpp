@@ -15,7 +15,7 @@ namespace {
 using test::RuntimeHarness;
 using namespace std::chrono_literals;
 
-constexpr uint32_t kTest = 0x52010077;
+using test::kTest;
 constexpr int kRate = 44100;  // the device's format: 16-bit stereo at 44.1 kHz
 // What the device may still play after a sound has stopped: its buffers (1,024 frames each).
 constexpr size_t kLatencyBytes = 4 * 1024 * 4;
@@ -98,15 +98,10 @@ class SoundTest : public ::testing::Test {
   // A window whose background sound is `sound` in play mode `mode`.
   runtime::Runtime& Load(RuntimeHarness& t, const runtime::Bytes& sound, int mode) {
     t.assets["sound"] = sound;
-    t.form_texts = {{"test.toml",
-                     "window = 0x52010077\n[[unit]]\nnumber = 0x06010070\nkind = \"window\"\n"
-                     "width = 206\nheight = 125\nbackground_sound = \"sound\"\n"
-                     "sound_play_mode = " +
-                         std::to_string(mode) + "\n"}};
-    runtime::Runtime& rt = t.Start();
-    rt.InitRuntime();
-    EXPECT_TRUE(rt.LoadWindow({kTest, 0x06010070}, std::nullopt, false));
-    return rt;
+    t.UseTestWindow("width = 206\nheight = 125\nbackground_sound = \"sound\"\nsound_play_mode = " +
+                    std::to_string(mode));
+    EXPECT_TRUE(t.LoadTestWindow());
+    return *t.rt;
   }
 
   // Waits until something not silent has been captured past `from`, for at most `bytes` of
