@@ -138,12 +138,12 @@ class Runtime {
   RuntimeConfig config_;
   std::optional<FormsRead> forms_read_ahead_;
 
-  // The state the run time keeps, named as the behaviour names it.
+  // The state the run time keeps.
   std::vector<FormDescription> form_descriptions_;
-  std::vector<void (*)()> exit_routines_;
-  bool loop_entered_ = false;
+  std::vector<void (*)()> exit_routines_;  // called in the end sequence, in registration order
+  bool loop_entered_ = false;              // from then on, the last window's closing posts the quit
   std::optional<uint32_t> current_modal_window_;
-  int suppression_counter_ = 0;
+  int suppression_counter_ = 0;  // above 0, no unit event reaches the program's handlers
   platform::WindowId invisible_owner_window_ = platform::kNoWindow;
   std::map<uint32_t, LoadedWindow> loaded_windows_;
 

@@ -1,6 +1,7 @@
 // The hints a window manager reads, set before the window is mapped, and the frame geometry
-// asked of it. shared facts: WM_NAME and _NET_WM_NAME both carry the title so that every tool
-// finds it; every format-32 property is written from long[].
+// asked of it. WM_NAME and _NET_WM_NAME both carry the title: older tools and window managers
+// read only the first, and it cannot hold every character the second can. Every format-32
+// property is written from long[], as Xlib takes 32-bit items in longs on every platform.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
