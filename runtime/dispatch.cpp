@@ -24,11 +24,7 @@ bool Runtime::RaiseEvent(EventNotice& n) {
   for (const EventBinding& b : unit->bindings) {
     if (b.event_index != n.event_index) continue;
     if (!b.handler) return false;  // an empty binding
-    std::optional<int32_t> result = b.handler(n.args);
-    if (result) {
-      n.result_present = 1;
-      n.result = *result;
-    }
+    n.result = b.handler(n.args);
     return true;
   }
   return false;

@@ -100,7 +100,7 @@ class LabelUnit : public platform::WindowHandler {
         if (!rt_.Loaded(number_)) return 0;
         EventNotice n{number_, unit_.number, event::kRequest, 2, {m.arg0, m.arg1}};
         rt_.RaiseEvent(n);
-        return n.result_present ? n.result : 0;
+        return n.result.value_or(0);
       }
       case MessageType::kMouseDown: {
         if (RaiseCommonEvent(rt_, number_, unit_.number, m)) return 1;

@@ -254,7 +254,7 @@ void Runtime::CloseWindow(uint32_t number) {
   EventNotice closing{number, 0, event::kClosing};
   RaiseEvent(closing);
   w = Loaded(number);
-  if (!w || (closing.result_present && closing.result != 0)) return;  // refused
+  if (!w || closing.result.value_or(0) != 0) return;  // refused
   std::vector<platform::WindowId> enabled_again = EnableDisabledList(*w);
   platform_->Destroy(w->id);
   ActivateFirst(enabled_again);

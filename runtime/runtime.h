@@ -38,8 +38,7 @@ struct EventNotice {
   int32_t event_index = 0;
   int32_t arg_count = 0;
   int32_t args[5] = {0, 0, 0, 0, 0};
-  uint32_t result_present = 0;
-  int32_t result = 0;
+  std::optional<int32_t> result;  // what the handler returned, when it returned something
 };
 
 struct SourceFile {

@@ -65,12 +65,12 @@ bool RaiseCommonEvent(Runtime& rt, uint32_t window_number, uint32_t unit_number,
     n.args[1] = m.y;
     n.args[2] = state;
   }
-  if (!rt.RaiseEvent(n) || !n.result_present) return false;
-  if (m.type == MessageType::kChar && n.result != 0) {
-    if (replacement) *replacement = n.result;
+  if (!rt.RaiseEvent(n) || !n.result) return false;
+  if (m.type == MessageType::kChar && *n.result != 0) {
+    if (replacement) *replacement = *n.result;
     return false;
   }
-  return n.result == 0;
+  return *n.result == 0;
 }
 
 }  // namespace runtime

@@ -121,7 +121,7 @@ TEST(EventsTest, NoticesThatDoNotDispatch) {
   for (Case c : cases) {
     if (c.suppressed) rt.SuppressEvents();
     EXPECT_EQ(rt.RaiseEvent(c.notice), c.dispatched) << c.name;
-    EXPECT_EQ(c.notice.result_present, 0u) << c.name;
+    EXPECT_FALSE(c.notice.result.has_value()) << c.name;
     if (c.suppressed) rt.ResumeEvents();
   }
   EXPECT_EQ(g_seen, (std::vector<std::string>{"pressed", "created: 5 controls, visible"}))
