@@ -209,20 +209,17 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
   n.state.sensitive = AcceptsInput(id);
   n.state.focusable = w->tab_stop || w->top_level;
   n.state.focused = Focus() == id;
-  std::vector<WindowId> children;
   for (WindowId c : w->children) {
     const Window* cw = Find(c);
-    if (cw && cw->visible && cw->handler &&
-        cw->handler->Describe(*this, c).role != AccessibleRole::kNone)
-      children.push_back(c);
+    if (!cw || !cw->visible || !cw->handler) continue;
+    AccessibleNode child = AccessibleNodeOf(c);
+    if (child.role != AccessibleRole::kNone) n.children.push_back(std::move(child));
   }
   // Reading order: top to bottom, then left to right.
-  std::stable_sort(children.begin(), children.end(), [&](WindowId a, WindowId b) {
-    const Rect& ra = Find(a)->rect;
-    const Rect& rb = Find(b)->rect;
-    return ra.y != rb.y ? ra.y < rb.y : ra.x < rb.x;
-  });
-  for (WindowId c : children) n.children.push_back(AccessibleNodeOf(c));
+  std::stable_sort(
+      n.children.begin(), n.children.end(), [](const AccessibleNode& a, const AccessibleNode& b) {
+        return a.screen.y != b.screen.y ? a.screen.y < b.screen.y : a.screen.x < b.screen.x;
+      });
   return n;
 }
 
@@ -254,11 +251,11 @@ void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repe
   std::string why;
   if (!sound_) sound_ = SoundPlayer::Open(&why);
   if (sound_ && sound_->Play(top, data, repeat, &why)) return;
-  // Silent from here on, said once: another window's sound would fail the same way.
+  // No device: silent from here on, as another window's sound would fail the same way. Said
+  // once, whatever the failure.
   if (!sound_) sound_failed_ = true;
-  static bool said = false;
-  if (!said) std::fprintf(stderr, "lanshaji-gifts: no background sound: %s\n", why.c_str());
-  said = true;
+  if (!sound_said_) std::fprintf(stderr, "lanshaji-gifts: no background sound: %s\n", why.c_str());
+  sound_said_ = true;
 }
 
 void Platform::StopSound(WindowId top) {

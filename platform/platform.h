@@ -214,7 +214,8 @@ class Platform final : public BackendSink {
   std::unique_ptr<AccessibilityPublisher> accessibility_;
   bool accessibility_checked_ = false;
   std::unique_ptr<SoundPlayer> sound_;
-  bool sound_failed_ = false;  // said once on standard error; no device is tried again
+  bool sound_failed_ = false;  // no device: none is tried again
+  bool sound_said_ = false;    // a failure has been said on standard error
   std::function<void(WindowId)> activation_hook_;
 };
 

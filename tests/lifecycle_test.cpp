@@ -23,15 +23,21 @@ void RecordedButton1Clicked() {
   Log("click ends");
 }
 
+// The real forms with the main window's own event bindings replaced by `bindings`.
+void BindMainWindowEvents(RuntimeHarness& t, const std::string& bindings) {
+  constexpr std::string_view kStored = "events = [{ event = 0, key = 0x45 }]";
+  for (auto& [name, text] : t.form_texts)
+    if (auto at = text.find(kStored); at != std::string::npos)
+      text.replace(at, kStored.size(), bindings);
+}
+
 // The real forms, with the window events of both windows bound to recorders.
 void BindWindowEvents(RuntimeHarness& t) {
+  BindMainWindowEvents(t,
+                       "events = [{ event = 0, key = 0x101 }, { event = 3, key = 0x102 }, "
+                       "{ event = 4, key = 0x103 }]");
   for (auto& [name, text] : t.form_texts) {
-    auto at = text.find("events = [{ event = 0, key = 0x45 }]");
-    if (at != std::string::npos)
-      text.replace(at, 37,
-                   "events = [{ event = 0, key = 0x101 }, { event = 3, key = 0x102 }, { event = 4, "
-                   "key = 0x103 }]");
-    at = text.find("title = \"部分礼包仅供参考\"");
+    auto at = text.find("title = \"部分礼包仅供参考\"");
     if (at != std::string::npos)
       text.insert(text.find('\n', at) + 1,
                   "events = [{ event = 0, key = 0x201 }, { event = 3, key = 0x202 }, { event = 4, "
@@ -243,13 +249,9 @@ TEST(LifecycleTest, TheMainWindowRaisesNoFocusEventsWhenItsButtonTakesTheFocus) 
   // loses it: the window itself raises neither.
   g_log.clear();
   RuntimeHarness t;
-  for (auto& [name, text] : t.form_texts) {
-    auto at = text.find("events = [{ event = 0, key = 0x45 }]");
-    if (at != std::string::npos)
-      text.replace(at, 37,
-                   "events = [{ event = 0, key = 0x45 }, { event = -7, key = 0x107 }, "
-                   "{ event = -8, key = 0x108 }]");
-  }
+  BindMainWindowEvents(t,
+                       "events = [{ event = 0, key = 0x45 }, { event = -7, key = 0x107 }, "
+                       "{ event = -8, key = 0x108 }]");
   t.handlers.push_back(runtime::Handler<&MainGotFocus>(0x107, "MainGotFocus"));
   t.handlers.push_back(runtime::Handler<&MainLostFocus>(0x108, "MainLostFocus"));
   runtime::Runtime& rt = t.Start();

@@ -15,7 +15,7 @@ constexpr uint32_t kGifts = 0x52010008;
 constexpr uint32_t kTest = 0x52010077;
 constexpr uint32_t kTestUnit = 0x06010070;
 
-// The embedded forms, each with its text changed by (from, to) replacements.
+// The embedded forms, as (file name, text).
 std::vector<std::pair<std::string, std::string>> EmbeddedFormTexts();
 
 struct RuntimeHarness {

@@ -134,12 +134,15 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
     *why = lib_->GetError();
     return false;
   }
+  bool started = false;
   if (format == SoundFormat::kWav) {
     // Decoded whole into the device's format: the data is not needed afterwards.
     sound->chunk = lib_->LoadWAV_RW(rw, 1);
-    if (sound->chunk)
+    if (sound->chunk) {
       sound->channel = lib_->PlayChannelTimed(-1, sound->chunk, repeat ? -1 : 0, -1);
-    if (sound->chunk) sound->data = {};
+      started = sound->channel >= 0;
+      sound->data = {};
+    }
   } else {
     sound->music = lib_->LoadMUS_RW(rw, 1);
     if (sound->music) {
@@ -150,13 +153,10 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
           break;
         }
       }
-      if (lib_->PlayMusic(sound->music, repeat ? -1 : 1) != 0)
-        sound->channel = -1;
-      else
-        sound->channel = 0;
+      started = lib_->PlayMusic(sound->music, repeat ? -1 : 1) == 0;
     }
   }
-  if (sound->channel < 0) {
+  if (!started) {
     *why = std::string("the sound cannot be played: ") + lib_->GetError();
     if (sound->chunk) lib_->FreeChunk(sound->chunk);
     if (sound->music) lib_->FreeMusic(sound->music);

@@ -103,7 +103,6 @@ class X11Backend : public Backend {
   // x11_read_filter.cpp
   void InstallReadFilter();
   void RemoveReadFilter();
-  static bool SyntheticIgnored(int type);
   bool IsLabelRequest(const XEvent& e) const;
   void DropRequest();
   // x11_events.cpp

@@ -87,10 +87,9 @@ void X11Backend::HandleEvent(XEvent& e) {
       {PropertyNotify, &X11Backend::OnProperty},
   };
   if (e.xany.send_event) {
+    // Only what the read filter kept (x11_read_filter.cpp) gets here: a synthetic event the
+    // program would ignore never took a place in the queue.
     TakenFromQueue(e);
-    // Kept on reading only what may come from another client (see x11_read_filter.cpp); the
-    // same test here covers events queued before the filter was in place.
-    if (SyntheticIgnored(e.type)) return;
   } else {
     if (e.type == KeyPress || e.type == KeyRelease) user_time_ = e.xkey.time;
     if (e.type == ButtonPress || e.type == ButtonRelease) user_time_ = e.xbutton.time;

@@ -29,9 +29,7 @@ Bool ConvertAndFilter(Display* dpy, XEvent* event, xEvent* wire) {
   return filtering_for && filtering_for->KeepOnRead(*event) ? True : False;
 }
 
-}  // namespace
-
-bool X11Backend::SyntheticIgnored(int type) {
+bool SyntheticIgnored(int type) {
   // Any client can send any event to our windows. What changes the program's picture of the
   // world (windows destroyed, mapped, reparented, focused) and what the user types or clicks is
   // taken only from the server: input comes from real devices or XTEST, as xterm has it by
@@ -39,6 +37,8 @@ bool X11Backend::SyntheticIgnored(int type) {
   // server again); client messages are the protocols' own channel.
   return type != ClientMessage && type != ConfigureNotify;
 }
+
+}  // namespace
 
 void X11Backend::InstallReadFilter() {
   filtering_for = this;
