@@ -30,7 +30,8 @@ run() {
   mkdir -p "$work"
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   [ -d tests/fuzz/regressions/"$t" ] && cp -n tests/fuzz/regressions/"$t"/* "$work"/ 2>/dev/null
-  if $B/tests/fuzz/fuzz_"$t" $(limits "$t") -rss_limit_mb=2048 \
+  # An input that takes a minute has hung: a finding.
+  if $B/tests/fuzz/fuzz_"$t" $(limits "$t") -rss_limit_mb=2048 -timeout=60 \
        -artifact_prefix=$B/findings/"$t"- "$work" >$B/"$t".log 2>&1; then
     echo "fuzz $t: $(grep -o 'Done [0-9]* runs' $B/"$t".log), no finding"
   else

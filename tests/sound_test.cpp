@@ -191,6 +191,34 @@ TEST_F(SoundTest, SoundsThatDoNotStartLeaveTheWindowSilentAndWorking) {
   }
 }
 
+// The synthesiser's sequencer reads a piece in the audio thread, holding the device, and restarts
+// a repeated one that it cannot read, or that takes no time, without end: every later call into
+// the mixer would wait forever. Such pieces are refused, or played once.
+TEST_F(SoundTest, RepeatedPiecesTheSequencerWouldLoopOnLeaveTheMixerFree) {
+  struct Case {
+    const char* name;
+    runtime::Bytes sound;
+  } cases[] = {
+      {"a data byte where an event should start",
+       {'M', 'T', 'h', 'd', 0,    0, 0,    6,  0,   0,    0, 1,    0,  0x60, 'M', 'T',  'r',  'k',
+        0,   0,   0,   13,  0x2A, 0, 0x90, 60, 100, 0x83, 0, 0x80, 60, 0,    0,   0xFF, 0x2F, 0}},
+      {"a note struck and released at once",
+       {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0, 0,    1,  0, 0x60, 'M',  'T',  'r',
+        'k', 0,   0,   0,   12, 0, 0x90, 60, 100, 0, 0x80, 60, 0, 0,    0xFF, 0x2F, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeHarness t;
+    Load(t, c.sound, 0);
+    const platform::WindowId top = t.Top(kTest);
+    GrownBy(CaptureSize(), 2 * kLatencyBytes);  // the device has asked for sound since
+    // Each of these would wait forever on a looping sequencer (and the test time out).
+    (void)t.p().SoundPlaying(top);
+    t.p().Destroy(top);
+    EXPECT_FALSE(t.p().Exists(top));
+  }
+}
+
 TEST(SoundFormatTest, TheFirstBytesTellTheFormat) {
   using platform::SoundFormat;
   auto of = [](std::string s) {

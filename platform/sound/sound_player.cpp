@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sound/midi_check.h"
+
 namespace platform {
 
 SoundFormat SoundFormatOf(std::span<const uint8_t> data) {
@@ -127,6 +129,17 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
     *why = "the sound is neither WAV nor MIDI data";
     return false;
   }
+  int midi_loops = repeat ? -1 : 1;
+  if (format == SoundFormat::kMidi) {
+    const MidiCheck check = CheckMidi(data);
+    if (!check.fault.empty()) {
+      *why = "the MIDI data is malformed: " + check.fault;
+      return false;
+    }
+    // A piece that takes no time sounds the same played once; repeated, the sequencer would
+    // restart it without end.
+    if (!check.lasts) midi_loops = 1;
+  }
   auto sound = std::make_unique<Sound>();
   sound->data.assign(data.begin(), data.end());
   SDL_RWops* rw = lib_->RWFromConstMem(sound->data.data(), int(sound->data.size()));
@@ -153,7 +166,7 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
           break;
         }
       }
-      started = lib_->PlayMusic(sound->music, repeat ? -1 : 1) == 0;
+      started = lib_->PlayMusic(sound->music, midi_loops) == 0;
     }
   }
   if (!started) {

@@ -1,9 +1,13 @@
 // Any bytes as a window's background sound: the player starts it or refuses it, reports whether it
-// plays, and stops it, never crashing. The device is SDL's dummy driver: no sound card is needed.
+// plays, and stops it, never crashing or hanging. The device is SDL's dummy driver: no sound card
+// is needed. A piece of music is parsed by the synthesiser in the audio thread, so each one that
+// starts is given time for the device to ask for sound twice before it is stopped.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/sound/sound_player.h"
 
@@ -25,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (started && platform::SoundFormatOf(std::span(data, size)) == platform::SoundFormat::kUnknown)
     __builtin_trap();                             // only WAV and MIDI data are played
   if (!started && why.empty()) __builtin_trap();  // a refusal says why
+  if (started && platform::SoundFormatOf(std::span(data, size)) == platform::SoundFormat::kMidi)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // 23 ms a device buffer
   (void)g_player->Playing(1);
   g_player->Stop(1);
   if (g_player->Playing(1)) __builtin_trap();

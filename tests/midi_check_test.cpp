@@ -1,0 +1,141 @@
+// MIDI data is judged before the synthesiser's sequencer sees it: anything it could not read is
+// refused with the place of the fault, and a piece is repeatable only when it lasts.
+#include "platform/sound/midi_check.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A file of the given header fields and track bodies, each in an "MTrk" chunk.
+Bytes Smf(std::initializer_list<Bytes> tracks, unsigned format = 1, unsigned division = 96,
+          int track_count = -1) {
+  const unsigned n = track_count < 0 ? unsigned(tracks.size()) : unsigned(track_count);
+  Bytes b = {'M',
+             'T',
+             'h',
+             'd',
+             0,
+             0,
+             0,
+             6,
+             uint8_t(format >> 8),
+             uint8_t(format),
+             uint8_t(n >> 8),
+             uint8_t(n),
+             uint8_t(division >> 8),
+             uint8_t(division)};
+  for (const Bytes& t : tracks) {
+    b.insert(b.end(), {'M', 'T', 'r', 'k', 0, 0, uint8_t(t.size() >> 8), uint8_t(t.size())});
+    b.insert(b.end(), t.begin(), t.end());
+  }
+  return b;
+}
+
+const Bytes kEnd = {0, 0xFF, 0x2F, 0};
+Bytes Then(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+// `n` notes, each struck after the longest pause a delta time can say (2^28 - 1 ticks).
+Bytes LongestPauses(int n) {
+  Bytes t;
+  for (int i = 0; i < n; ++i) t.insert(t.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
+  return t;
+}
+
+// A note held for 96 ticks, with running status for its release (note on, velocity 0).
+const Bytes kNote = {0, 0x90, 60, 100, 0x60, 60, 0};
+
+TEST(MidiCheckTest, WellFormedPiecesAreAcceptedAndTheirLengthIsKnown) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool lasts;
+  } cases[] = {
+      {"a held note", Smf({Then(kNote, kEnd)}), true},
+      {"format 0", Smf({Then(kNote, kEnd)}, 0), true},
+      {"a tempo track and a note track",
+       Smf({{0, 0xFF, 0x51, 3, 7, 0xA1, 0x20, 0, 0xFF, 0x2F, 0}, Then(kNote, kEnd)}), true},
+      {"no end-of-track event", Smf({kNote}), true},
+      {"bytes after the end-of-track event and after the last track",
+       Then(Smf({Then(Then(kNote, kEnd), {1, 2, 3})}), {9, 9}), true},
+      {"a note struck and released at once",
+       Smf({{0, 0x90, 60, 100, 0, 0x80, 60, 0, 0, 0xFF, 0x2F, 0}}), false},
+      {"only a pause before a track name, which the sequencer drops",
+       Smf({{0x60, 0xFF, 0x03, 1, 'x'}}), false},
+      {"only a pause before an empty system-exclusive event", Smf({{0x60, 0xF0, 0}}), false},
+      {"a pause before the end of the track", Smf({{0x60, 0xFF, 0x2F, 0}}), true},
+      {"a pause before a lyric", Smf({{0x60, 0xFF, 0x05, 1, 'a'}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MidiCheck check = platform::CheckMidi(c.data);
+    EXPECT_EQ(check.fault, "");
+    EXPECT_EQ(check.lasts, c.lasts);
+  }
+}
+
+TEST(MidiCheckTest, WhatTheSequencerCouldNotReadIsRefusedWithItsPlace) {
+  Bytes long_track = Smf({Then(kNote, kEnd)});
+  long_track[21] += 1;  // the track's length one byte past the data
+  Bytes short_header = Smf({Then(kNote, kEnd)});
+  short_header.resize(13);
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::string fault;
+  } cases[] = {
+      {"a data byte and no running status", Smf({{0x2A, 0x00, 0x90, 60, 100}}),
+       "track 1, the event at byte 0: a data byte 0x00 where an event should start"},
+      {"running status after a meta event", Smf({{0, 0x90, 60, 100, 0, 0xFF, 0x01, 0, 0, 60, 0}}),
+       "track 1, the event at byte 8: a data byte 0x3C where an event should start"},
+      {"a system common message", Smf({{0, 0xF1, 1}}),
+       "track 1, the event at byte 0: status 0xF1, which cannot start an event in a file"},
+      {"an escaped system-exclusive event", Smf({{0, 0xF7, 1, 0}}),
+       "track 1, the event at byte 0: status 0xF7, which cannot start an event in a file"},
+      {"a delta time of five bytes", Smf({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}}),
+       "track 1, the event at byte 0: a delta time"},
+      {"a note cut short by the track's end", Smf({{0, 0x90, 60}}),
+       "track 1, the event at byte 0: a channel message cut short"},
+      {"a data byte of 0x80 or more", Smf({{0, 0x90, 60, 0x80}}),
+       "track 1, the event at byte 0: a channel message with data byte 0x80"},
+      {"a meta event longer than its track", Smf({{0, 0xFF, 0x01, 5, 'a'}}),
+       "track 1, the event at byte 0: meta event 0x01 cut short"},
+      {"an end of track with data", Smf({{0, 0xFF, 0x2F, 1, 0}}),
+       "track 1, the event at byte 0: meta event 0x2F of length 1, not 0"},
+      {"a tempo of two bytes", Smf({{0, 0xFF, 0x51, 2, 1, 1}}),
+       "track 1, the event at byte 0: meta event 0x51 of length 2, not 3"},
+      {"a tempo of zero", Smf({{0, 0xFF, 0x51, 3, 0, 0, 0}}),
+       "track 1, the event at byte 0: a tempo of zero"},
+      {"a time signature of three bytes", Smf({{0, 0xFF, 0x58, 3, 4, 2, 24}}),
+       "track 1, the event at byte 0: meta event 0x58 of length 3, not 4"},
+      {"ticks past the sequencer's count", Smf({LongestPauses(9)}),
+       "track 1, the event at byte 56: the piece is too long"},
+      {"the second track missing", Smf({Then(kNote, kEnd)}, 1, 96, 2), "track 2 is missing"},
+      {"another kind of chunk before a track",
+       Then(Smf({}, 1, 96, 1), {'X', 'Y', 'Z', 'W', 0, 0, 0, 0}), "track 1 is missing"},
+      {"a track longer than the data", long_track, "track 1 runs past the end of the data"},
+      {"no header", {'M', 'T', 'h', 'd'}, "no MIDI header"},
+      {"a header cut short", short_header, "no MIDI header"},
+      {"format 2", Smf({Then(kNote, kEnd)}, 2), "MIDI format 2 (only 0 and 1 are played)"},
+      {"no tracks", Smf({}), "0 tracks (1 to 128 are played)"},
+      {"129 tracks", Smf({Then(kNote, kEnd)}, 1, 96, 129), "129 tracks (1 to 128 are played)"},
+      {"256 tracks", Smf({Then(kNote, kEnd)}, 1, 96, 256), "256 tracks (1 to 128 are played)"},
+      {"SMPTE time", Smf({Then(kNote, kEnd)}, 1, 0xE728),
+       "SMPTE time division (only ticks per beat are played)"},
+      {"a division of zero", Smf({Then(kNote, kEnd)}, 1, 0),
+       "a time division of zero ticks per beat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::CheckMidi(c.data).fault, c.fault);
+  }
+}
+
+}  // namespace
