@@ -101,6 +101,8 @@ TEST(MidiCheckTest, WhatTheSequencerCouldNotReadIsRefusedWithItsPlace) {
        "track 1, the event at byte 0: status 0xF7, which cannot start an event in a file"},
       {"a delta time of five bytes", Smf({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}}),
        "track 1, the event at byte 0: a delta time"},
+      {"a delta time at the track's end", Smf({{0, 0x90, 60, 100, 0x60}}),
+       "track 1, the event at byte 4: a delta time and no event"},
       {"a note cut short by the track's end", Smf({{0, 0x90, 60}}),
        "track 1, the event at byte 0: a channel message cut short"},
       {"a data byte of 0x80 or more", Smf({{0, 0x90, 60, 0x80}}),

@@ -41,6 +41,7 @@ class TrackReader {
       if (!VarLen(&delta)) return Where("a delta time");
       tick += delta;
       if (tick > kMaxTicks) return Where("the piece is too long");
+      if (pos_ >= body_.size()) return Where("a delta time and no event");
       uint8_t status = body_[pos_];
       if (status < 0x80) {
         if (!running) return Where("a data byte " + Hex(status) + " where an event should start");
