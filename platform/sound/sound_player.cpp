@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/sound/midi_check.h"
+#include "platform/sound/wav_check.h"
 
 namespace platform {
 
@@ -141,7 +142,15 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
     if (!check.lasts) midi_loops = 1;
   }
   auto sound = std::make_unique<Sound>();
-  sound->data.assign(data.begin(), data.end());
+  if (format == SoundFormat::kWav) {
+    const std::string fault = BoundWav(data, &sound->data);
+    if (!fault.empty()) {
+      *why = "the WAV data cannot be played: " + fault;
+      return false;
+    }
+  } else {
+    sound->data.assign(data.begin(), data.end());
+  }
   SDL_RWops* rw = lib_->RWFromConstMem(sound->data.data(), int(sound->data.size()));
   if (!rw) {
     *why = lib_->GetError();

@@ -1,12 +1,14 @@
-// MIDI data is judged before the synthesiser's sequencer sees it: anything it could not read is
-// refused with the place of the fault, and a piece is repeatable only when it lasts.
-#include "platform/sound/midi_check.h"
-
+// Sound data is judged before the decoders see it. MIDI: anything the synthesiser's sequencer
+// could not read is refused with the place of the fault, and a piece is repeatable only when it
+// lasts. WAV: no chunk may claim more than is there, and the format must be one real sound has.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "platform/sound/midi_check.h"
+#include "platform/sound/wav_check.h"
 
 namespace {
 
@@ -138,6 +140,82 @@ TEST(MidiCheckTest, WhatTheSequencerCouldNotReadIsRefusedWithItsPlace) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(platform::CheckMidi(c.data).fault, c.fault);
   }
+}
+
+// A WAV file: a format chunk (PCM, `channels`, `rate`, 8-bit) and a data chunk of `frames`,
+// whose header claims `claimed` bytes (the real count when -1).
+Bytes Wav(uint16_t channels, uint32_t rate, uint32_t frames, int64_t claimed = -1) {
+  Bytes b;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const uint32_t data = frames * channels;
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(claimed < 0 ? 36 + data : 0xFFFFFFFF);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(channels);
+  u32(rate);
+  u32(rate * channels);
+  u16(channels);
+  u16(8);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(claimed < 0 ? data : uint32_t(claimed));
+  b.insert(b.end(), data, 0x80);
+  return b;
+}
+
+Bytes FirstBytes(Bytes b, size_t n) {
+  b.resize(n);
+  return b;
+}
+
+uint32_t Le32At(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+TEST(WavCheckTest, NoChunkClaimsMoreThanIsThere) {
+  Bytes bounded;
+  const Bytes whole = Wav(1, 8000, 100);
+  EXPECT_EQ(platform::BoundWav(whole, &bounded), "");
+  EXPECT_EQ(bounded, whole) << "a sound file that says the truth is played as it is";
+
+  const Bytes cut = Wav(1, 8000, 100, 0xFFFFFF90);
+  EXPECT_EQ(platform::BoundWav(cut, &bounded), "");
+  EXPECT_EQ(bounded.size(), cut.size());
+  EXPECT_EQ(Le32At(bounded, 4), cut.size() - 8) << "the RIFF chunk";
+  EXPECT_EQ(Le32At(bounded, 40), 100u) << "the data chunk: what is there";
+}
+
+TEST(WavCheckTest, FormatsNoRealSoundHasAreRefused) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::string fault;
+  } cases[] = {
+      {"a sample rate of 1 Hz", Wav(1, 1, 100),
+       "a sample rate of 1 Hz (4000 to 192000 are played)"},
+      {"a sample rate of 3999 Hz", Wav(1, 3999, 100),
+       "a sample rate of 3999 Hz (4000 to 192000 are played)"},
+      {"a sample rate of 192001 Hz", Wav(1, 192001, 100),
+       "a sample rate of 192001 Hz (4000 to 192000 are played)"},
+      {"no channels", Wav(0, 8000, 100), "0 channels (1 to 8 are played)"},
+      {"nine channels", Wav(9, 8000, 100), "9 channels (1 to 8 are played)"},
+      {"no format chunk", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
+       "no format chunk"},
+      {"a format chunk cut short", FirstBytes(Wav(1, 8000, 0), 30), "a format chunk of 10 bytes"},
+      {"no WAV header", Bytes{'R', 'I', 'F', 'F'}, "no WAV header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bounded;
+    EXPECT_EQ(platform::BoundWav(c.data, &bounded), c.fault);
+  }
+  Bytes bounded;
+  EXPECT_EQ(platform::BoundWav(Wav(8, 192000, 10), &bounded), "") << "the highest allowed";
+  EXPECT_EQ(platform::BoundWav(Wav(1, 4000, 10), &bounded), "") << "the lowest allowed";
 }
 
 }  // namespace
