@@ -58,15 +58,15 @@ struct SurfaceSpec {
   std::string title;
   std::string class_name;
   WindowStyle style;
-  Rect outer;   // the logical outer rectangle, platform metrics
-  Rect client;  // the logical client rectangle on the screen (client edge included)
+  Rect outer;   // the classic outer rectangle (platform metrics) on the screen
+  Rect client;  // the client rectangle on the screen (client edge included)
   WindowId owner = kNoWindow;
   bool invisible = false;  // never shown: only an owner for other windows
   std::shared_ptr<const Icons> icons;
 };
 
-// Calls a backend makes into the core as it translates native events. Coordinates are client
-// coordinates of the top-level window.
+// Calls a backend makes into the core as it translates native events. Points are client
+// coordinates of the top-level window, in device pixels.
 class BackendSink {
  public:
   virtual ~BackendSink() = default;
@@ -107,6 +107,10 @@ class Backend {
   // The monitor that windows are centred on, in screen coordinates.
   virtual Rect PrimaryMonitor() = 0;
   virtual int ScreenDepth() = 0;
+  // How many device pixels make one logical pixel each way, as the desktop asks (see
+  // scale_factor.h); the same for the whole run. Every rectangle and point below is in device
+  // pixels: the core converts.
+  virtual int ScaleFactor() { return 1; }
 
   virtual bool CreateSurface(WindowId id, const SurfaceSpec& spec) = 0;
   virtual void DestroySurface(WindowId id) = 0;

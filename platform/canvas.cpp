@@ -80,8 +80,10 @@ char32_t MnemonicOf(std::string_view caption) {
   return char32_t(static_cast<unsigned char>(c));
 }
 
-Canvas::Canvas(cairo_surface_t* surface, Point origin, Rect clip)
-    : surface_(surface), cr_(cairo_create(surface)), origin_(origin), clip_(clip) {
+Canvas::Canvas(cairo_surface_t* surface, Point origin, Rect clip, int scale)
+    : surface_(surface), cr_(cairo_create(surface)), origin_(origin), clip_(clip), scale_(scale) {
+  // Logical coordinates from here on: fills, edges and text land on whole device pixels.
+  cairo_scale(cr_, scale, scale);
   cairo_translate(cr_, origin.x, origin.y);
   cairo_rectangle(cr_, clip.x, clip.y, clip.w, clip.h);
   cairo_clip(cr_);
@@ -114,8 +116,8 @@ void Canvas::DrawImage(const Image& image, Rect dest, Scaling scaling) {
   cairo_rectangle(cr_, dest.x, dest.y, dest.w, dest.h);
   cairo_clip(cr_);
   cairo_translate(cr_, dest.x, dest.y);
-  bool natural = dest.w == image.width && dest.h == image.height;
-  if (!natural) cairo_scale(cr_, double(dest.w) / image.width, double(dest.h) / image.height);
+  bool natural = dest.w == image.width && dest.h == image.height && scale_ == 1;
+  cairo_scale(cr_, double(dest.w) / image.width, double(dest.h) / image.height);
   cairo_set_source_surface(cr_, src, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr_);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -164,10 +166,14 @@ void Canvas::DrawEdge(Rect r, Edge edge) {
 void Canvas::DrawFocusRect(Rect r) {
   if (r.Empty()) return;
   BeginPixels();
+  // Each dot is a logical pixel: a square of device pixels on a scaled surface.
   auto dot = [&](int x, int y) {
     if (!clip_.Contains({x, y}) || ((x + y) & 1)) return;
-    uint32_t& p = PixelRow(y)[x];
-    p = 0xFF000000u | (~p & 0x00FFFFFFu);  // inverted, as a focus rectangle is drawn
+    for (int dy = 0; dy < scale_; ++dy) {
+      uint32_t* row = PixelRow(y * scale_ + dy) + x * scale_;
+      for (int dx = 0; dx < scale_; ++dx)
+        row[dx] = 0xFF000000u | (~row[dx] & 0x00FFFFFFu);  // inverted, as focus is drawn
+    }
   };
   for (int x = r.x; x < r.Right(); ++x) {
     dot(x, r.y);
@@ -258,13 +264,16 @@ void Canvas::DrawText(std::string_view utf8, Rect r, const Font& font, Colour c,
 void Canvas::BeginPixels() { cairo_surface_flush(surface_); }
 
 void Canvas::EndPixels(Rect r) {
-  cairo_surface_mark_dirty_rectangle(surface_, r.x + origin_.x, r.y + origin_.y, r.w, r.h);
+  const int s = scale_;
+  cairo_surface_mark_dirty_rectangle(surface_, (r.x + origin_.x) * s, (r.y + origin_.y) * s,
+                                     r.w * s, r.h * s);
 }
 
 uint32_t* Canvas::PixelRow(int y) {
   unsigned char* data = cairo_image_surface_get_data(surface_);
   int stride = cairo_image_surface_get_stride(surface_);
-  return reinterpret_cast<uint32_t*>(data + size_t(y + origin_.y) * size_t(stride)) + origin_.x;
+  return reinterpret_cast<uint32_t*>(data + size_t(y + origin_.y * scale_) * size_t(stride)) +
+         origin_.x * scale_;
 }
 
 }  // namespace platform

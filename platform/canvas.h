@@ -31,16 +31,19 @@ struct TextFormat {
 class Canvas {
  public:
   // origin: where this window's (0, 0) lies on the surface; clip: the part it may paint, in the
-  // window's own coordinates.
-  Canvas(cairo_surface_t* surface, Point origin, Rect clip);
+  // window's own coordinates. Both are logical pixels; the surface has `scale` device pixels to
+  // each of them each way, and whatever is drawn is drawn at the device's resolution.
+  Canvas(cairo_surface_t* surface, Point origin, Rect clip, int scale = 1);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
   Rect clip() const { return clip_; }
+  int scale() const { return scale_; }
 
   void FillRect(Rect r, Colour c);
   // The picture drawn into dest: at natural size when dest has the picture's size, else scaled.
+  // On a scaled surface it is always scaled, smoothly unless kNearest is asked for.
   void DrawImage(const Image& image, Rect dest, Scaling scaling = Scaling::kSmooth);
   void DrawEdge(Rect r, Edge edge);
   void DrawFrame(Rect r, Colour c);  // a one-pixel rectangle outline
@@ -49,28 +52,33 @@ class Canvas {
   void DrawText(std::string_view utf8, Rect r, const Font& font, Colour c, TextFormat format,
                 const Rect* clip = nullptr);
 
-  // Direct pixel access: f(x, y) gives the colour of each pixel of r that lies inside the clip.
+  // Direct pixel access at the device's resolution: r covers r.w * scale() by r.h * scale()
+  // device pixels, and f(x, y) gives the colour of each that lies inside the clip, (x, y) counted
+  // from r's top-left device pixel. A rule that works on whole pixels sees the device's.
   template <typename F>
   void FillPixels(Rect r, F&& f) {
     Rect v = r.Intersect(clip_);
     if (v.Empty()) return;
     BeginPixels();
-    for (int y = v.y; y < v.Bottom(); ++y) {
+    const int s = scale_;
+    for (int y = v.y * s; y < v.Bottom() * s; ++y) {
       uint32_t* row = PixelRow(y);
-      for (int x = v.x; x < v.Right(); ++x) row[x] = OpaquePixel(f(x, y));
+      for (int x = v.x * s; x < v.Right() * s; ++x)
+        row[x] = OpaquePixel(f(x - r.x * s, y - r.y * s));
     }
     EndPixels(v);
   }
 
  private:
   void BeginPixels();
-  void EndPixels(Rect r);
-  uint32_t* PixelRow(int y);  // pointer such that [x] is window pixel (x, y)
+  void EndPixels(Rect r);     // r logical, in the window's coordinates
+  uint32_t* PixelRow(int y);  // [x] is the window's device pixel (x, y)
 
   cairo_surface_t* surface_;
   cairo_t* cr_;
   Point origin_;
   Rect clip_;
+  int scale_;
 };
 
 // Text without mnemonic markers, and the byte range of the one to underline (or -1).

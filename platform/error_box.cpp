@@ -48,12 +48,13 @@ class ErrorBoxWindow : public WindowHandler {
  private:
   // A red disc with a white cross, drawn rather than loaded so the box needs no files.
   static void DrawErrorIcon(Canvas& c, Rect r) {
-    int cx2 = 2 * r.x + r.w - 1, cy2 = 2 * r.y + r.h - 1, rad2 = r.w - 1;
+    const int s = c.scale(), w = r.w * s, h = r.h * s;  // drawn at the device's resolution
+    const int rad2 = w - 1;
     c.FillPixels(r, [&](int x, int y) -> Colour {
-      int dx = 2 * x - cx2, dy = 2 * y - cy2;
+      int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
       if (dx * dx + dy * dy > rad2 * rad2) return kButtonFace;
       int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-      bool cross = (ax - ay <= 3 && ay - ax <= 3) && ax < r.w / 2 && ay < r.w / 2;
+      bool cross = (ax - ay <= 3 * s && ay - ax <= 3 * s) && ax < w / 2 && ay < w / 2;
       return cross ? Rgb(255, 255, 255) : Rgb(0xD0, 0x20, 0x20);
     });
   }

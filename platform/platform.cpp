@@ -7,6 +7,7 @@
 
 #include "platform/atk_publisher.h"
 #include "platform/metrics.h"
+#include "platform/scale_factor.h"
 #include "platform/sound/sound_player.h"
 #include "platform/utf8.h"
 
@@ -27,17 +28,18 @@ struct Platform::Window {
   WindowId owner = kNoWindow;
   WindowId focus = kNoWindow;      // top-level only: the focused window inside it
   std::vector<WindowId> children;  // top of the stacking order first
-  Rect rect;     // top-level: outer rectangle on the screen; child: in the parent's client area
-  Rect client;   // (0, 0, client size)
-  int edge = 0;  // client edge width, painted by the core
+  Rect rect;  // top-level: outer rectangle on the screen; child: in the parent's client area
+  Point device_origin;  // top-level: the outer rectangle's top-left on the screen, device pixels
+  Rect client;          // (0, 0, client size)
+  int edge = 0;         // client edge width, painted by the core
   WindowStyle style;
   std::string title;
   std::shared_ptr<const Icons> icons;
   CursorSpec cursor;
   CursorSpec shown_cursor;  // top-level: the pointer the backend shows now
   std::unique_ptr<WindowHandler> handler;
-  cairo_surface_t* backing = nullptr;  // top-level: client area plus client edge
-  Rect damage;
+  cairo_surface_t* backing = nullptr;  // top-level: client area plus client edge, device pixels
+  Rect damage;                         // logical, in the backing store's coordinates
 };
 
 Rect ClientRectFor(const WindowStyle& s, Rect outer) {
@@ -55,8 +57,29 @@ Rect ClientRectFor(const WindowStyle& s, Rect outer) {
   return c;
 }
 
-Platform::Platform(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
+Platform::Platform(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)),
+      scale_(std::clamp(backend_->ScaleFactor(), 1, kMaxScaleFactor)) {
   backend_->Attach(this);
+}
+
+Rect Platform::PrimaryMonitor() {
+  const Rect m = backend_->PrimaryMonitor();
+  return {FloorDiv(m.x, scale_), FloorDiv(m.y, scale_), m.w / scale_, m.h / scale_};
+}
+
+Point Platform::ToLogical(Point device) const {
+  return {FloorDiv(device.x, scale_), FloorDiv(device.y, scale_)};
+}
+
+Rect Platform::DeviceOuter(const Window& w) const {
+  return {w.device_origin.x, w.device_origin.y, w.rect.w * scale_, w.rect.h * scale_};
+}
+
+Rect Platform::DeviceClient(const Window& w) const {
+  const Rect c = ClientRectFor(w.style, w.rect).Inset(-w.edge);
+  return {w.device_origin.x + (c.x - w.rect.x) * scale_,
+          w.device_origin.y + (c.y - w.rect.y) * scale_, c.w * scale_, c.h * scale_};
 }
 
 Platform::~Platform() {
@@ -88,16 +111,25 @@ WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
   w->top_level = true;
   w->owner = spec.owner;
   w->rect = spec.outer;
+  w->device_origin = {spec.outer.x * scale_, spec.outer.y * scale_};
+  if (spec.centred) {
+    // The integer formula on the device's pixels, inside the primary monitor.
+    const Rect m = backend_->PrimaryMonitor();
+    w->device_origin = {m.x + (m.w - spec.outer.w * scale_) / 2,
+                        m.y + (m.h - spec.outer.h * scale_) / 2};
+    w->rect.x = FloorDiv(w->device_origin.x, scale_);
+    w->rect.y = FloorDiv(w->device_origin.y, scale_);
+  }
   w->style = spec.style;
   w->invisible = spec.invisible;
   w->title = spec.title;
   w->icons = spec.icons;
   w->edge = spec.style.client_edge ? kClientEdge : 0;
   w->handler = spec.handler ? std::move(spec.handler) : std::make_unique<WindowHandler>();
-  Rect c = ClientRectFor(spec.style, spec.outer);
+  Rect c = ClientRectFor(spec.style, w->rect);
   w->client = {0, 0, c.w, c.h};
-  SurfaceSpec surface{spec.title,        spec.class_name, spec.style,     spec.outer,
-                      c.Inset(-w->edge), spec.owner,      spec.invisible, spec.icons};
+  SurfaceSpec surface{spec.title,       spec.class_name, spec.style,     DeviceOuter(*w),
+                      DeviceClient(*w), spec.owner,      spec.invisible, spec.icons};
   if (!backend_->CreateSurface(w->id, surface)) return kNoWindow;
   WindowId id = w->id;
   if (!spec.invisible) ResizeBacking(w.get());
@@ -190,17 +222,19 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
     n.name = w->title;
     n.state.active = active_ == id;
     n.state.modal = w->style.modal;
-    n.screen = w->rect;
+    n.screen = DeviceOuter(*w);  // the screen's own pixels, as assistive technologies read them
   } else {
     AccessibleDescription d = w->handler->Describe(*this, id);
     n.role = d.role;
     n.name = std::move(d.name);
     n.actions = std::move(d.actions);
     const Window* top = Find(TopLevelOf(id));
-    Rect client = ClientRectFor(top->style, top->rect);
+    const Rect client = DeviceClient(*top);
+    const int edge = top->edge * scale_;
     Point in_top = w->parent == top->id ? Point{0, 0} : OffsetInTop(w->parent);
-    n.screen = {client.x + in_top.x + w->rect.x, client.y + in_top.y + w->rect.y, w->rect.w,
-                w->rect.h};
+    n.screen = {client.x + edge + (in_top.x + w->rect.x) * scale_,
+                client.y + edge + (in_top.y + w->rect.y) * scale_, w->rect.w * scale_,
+                w->rect.h * scale_};
   }
   bool showing = true;
   for (const Window* a = w; a; a = a->top_level ? nullptr : Find(a->parent))
@@ -427,11 +461,14 @@ bool Platform::Move(WindowId id, Rect r) {
   if (old == r) return true;
   w->rect = r;
   if (w->top_level) {
+    // A device origin the logical one cannot say (a centred window's) stays while it holds.
+    if (old.x != r.x) w->device_origin.x = r.x * scale_;
+    if (old.y != r.y) w->device_origin.y = r.y * scale_;
     Rect c = ClientRectFor(w->style, r);
     bool resized = c.w != w->client.w || c.h != w->client.h;
     w->client = {0, 0, c.w, c.h};
     if (resized && !w->invisible) ResizeBacking(w);
-    backend_->Move(id, r, c.Inset(-w->edge));
+    backend_->Move(id, DeviceOuter(*w), DeviceClient(*w));
   } else {
     w->client = {0, 0, std::max(r.w, 0), std::max(r.h, 0)};
     Invalidate(w->parent, old);
@@ -529,6 +566,7 @@ bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
 
 bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
   if (!IsTopLevel(top)) return false;
+  for (Rect& r : spans) r = ToDevice(r);
   backend_->SetShape(top, spans);
   return true;
 }
@@ -552,7 +590,7 @@ bool Platform::SetIcons(WindowId top, std::shared_ptr<const Icons> icons) {
 bool Platform::BeginMoveDrag(WindowId top, Point p) {
   if (!IsTopLevel(top) || !AcceptsInput(top)) return false;
   capture_ = kNoWindow;
-  backend_->BeginMoveDrag(top, p);
+  backend_->BeginMoveDrag(top, {p.x * scale_, p.y * scale_});
   return true;
 }
 
@@ -562,7 +600,7 @@ void Platform::ResizeBacking(Window* w) {
   if (w->backing) cairo_surface_destroy(w->backing);
   int width = std::max(w->client.w + 2 * w->edge, 1),
       height = std::max(w->client.h + 2 * w->edge, 1);
-  w->backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  w->backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale_, height * scale_);
   w->damage = {0, 0, width, height};
 }
 
@@ -596,7 +634,8 @@ void Platform::PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Re
   Window* w = Find(id);
   if (!w) return;
   {
-    Canvas canvas(surface, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client));
+    Canvas canvas(surface, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
+                  scale_);
     ++w->depth;
     w->handler->Paint(*this, id, canvas);
     if (--w->depth == 0 && !w->alive) {
@@ -617,13 +656,12 @@ void Platform::PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Re
 void Platform::UpdateWindow(WindowId top) {
   Window* t = Find(top);
   if (!t || !t->top_level || !t->backing) return;
-  Rect all{0, 0, cairo_image_surface_get_width(t->backing),
-           cairo_image_surface_get_height(t->backing)};
+  Rect all = t->client.Inset(-t->edge).Translated(t->edge, t->edge);
   Rect damage = t->damage.Intersect(all);
   t->damage = {};
   if (damage.Empty()) return;
   if (t->edge) {
-    Canvas edge(t->backing, {0, 0}, damage);
+    Canvas edge(t->backing, {0, 0}, damage, scale_);
     edge.DrawEdge(all, Edge::kSunken);
   }
   Rect client_clip = damage.Intersect(all.Inset(t->edge));
@@ -632,7 +670,7 @@ void Platform::UpdateWindow(WindowId top) {
     cairo_surface_reference(surface);
     PaintTree(top, surface, {t->edge, t->edge}, client_clip);
     cairo_surface_flush(surface);
-    if (Find(top) && t->visible) backend_->Present(top, surface, damage);
+    if (Find(top) && t->visible) backend_->Present(top, surface, ToDevice(damage));
     cairo_surface_destroy(surface);
   }
 }
@@ -648,13 +686,13 @@ std::optional<Image> Platform::CaptureClient(WindowId top) {
   if (!t || !t->backing) return std::nullopt;
   UpdateWindow(top);
   cairo_surface_flush(t->backing);
-  Image image(t->client.w, t->client.h);
+  Image image(t->client.w * scale_, t->client.h * scale_);
   const unsigned char* data = cairo_image_surface_get_data(t->backing);
   int stride = cairo_image_surface_get_stride(t->backing);
+  const int edge = t->edge * scale_;
   for (int y = 0; y < image.height; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(data + size_t(y + t->edge) * size_t(stride));
-    for (int x = 0; x < image.width; ++x) image.At(x, y) = row[x + t->edge];
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y + edge) * size_t(stride));
+    for (int x = 0; x < image.width; ++x) image.At(x, y) = row[x + edge];
   }
   return image;
 }
@@ -780,8 +818,9 @@ void Platform::UpdateCursor(WindowId top, WindowId under) {
   backend_->SetCursor(top, cursor);
 }
 
-void Platform::OnMouseButton(WindowId top, Point p, MouseButton b, bool down, bool double_click,
-                             uint32_t modifiers) {
+void Platform::OnMouseButton(WindowId top, Point device, MouseButton b, bool down,
+                             bool double_click, uint32_t modifiers) {
+  const Point p = ToLogical(device);
   Window* t = Find(top);
   if (!t || !t->top_level) return;
   if (!t->enabled) {
@@ -810,7 +849,8 @@ void Platform::OnMouseButton(WindowId top, Point p, MouseButton b, bool down, bo
                     .modifiers = modifiers});
 }
 
-void Platform::OnMouseMove(WindowId top, Point p, uint32_t modifiers) {
+void Platform::OnMouseMove(WindowId top, Point device, uint32_t modifiers) {
+  const Point p = ToLogical(device);
   const Window* t = Find(top);
   if (!t || !t->enabled) return;
   Point local = p;
@@ -834,7 +874,8 @@ void Platform::OnMouseMove(WindowId top, Point p, uint32_t modifiers) {
                     .modifiers = modifiers});
 }
 
-void Platform::OnMouseWheel(WindowId top, Point p, int delta, uint32_t modifiers) {
+void Platform::OnMouseWheel(WindowId top, Point device, int delta, uint32_t modifiers) {
+  const Point p = ToLogical(device);
   const Window* t = Find(top);
   if (!t || !t->enabled) return;
   WindowId target = FocusOf(top);
@@ -887,9 +928,12 @@ void Platform::OnCloseRequest(WindowId top) {
   queue_.push_back({.type = MessageType::kCloseRequest, .window = top});
 }
 
-void Platform::OnMoved(WindowId top, Point origin) {
+void Platform::OnMoved(WindowId top, Point device_origin) {
   Window* t = Find(top);
-  if (!t || !t->top_level || (t->rect.x == origin.x && t->rect.y == origin.y)) return;
+  if (!t || !t->top_level || t->device_origin == device_origin) return;
+  t->device_origin = device_origin;
+  const Point origin = ToLogical(device_origin);
+  if (t->rect.x == origin.x && t->rect.y == origin.y) return;
   t->rect.x = origin.x;
   t->rect.y = origin.y;
   queue_.push_back({.type = MessageType::kMoved, .window = top, .x = origin.x, .y = origin.y});

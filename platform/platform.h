@@ -53,6 +53,9 @@ struct TopLevelSpec {
   bool invisible = false;
   std::shared_ptr<const Icons> icons;
   std::unique_ptr<WindowHandler> handler;
+  // Centred on the primary monitor by its device pixels (outer's origin is then not used): on
+  // a scaled screen the logical pixels could only centre it to within the scale.
+  bool centred = false;
 };
 
 struct ChildSpec {
@@ -75,7 +78,11 @@ class Platform final : public BackendSink {
   Platform& operator=(const Platform&) = delete;
 
   Backend& backend() { return *backend_; }
-  Rect PrimaryMonitor() { return backend_->PrimaryMonitor(); }
+  // Everything the layer's callers see is in logical pixels: rectangles, points, sizes and the
+  // monitor. The backend's native surfaces, input and the pixels of the backing stores are in
+  // device pixels, ScaleFactor() of them to a logical pixel each way.
+  int ScaleFactor() const { return scale_; }
+  Rect PrimaryMonitor();
   int ScreenDepth() { return backend_->ScreenDepth(); }
 
   // Creation and destruction. Windows are created hidden; a child goes on top of its siblings.
@@ -126,7 +133,7 @@ class Platform final : public BackendSink {
   void Invalidate(WindowId id, Rect r);  // r in id's client coordinates
   void UpdateWindow(WindowId top);       // paints and presents what is invalid now
 
-  // The pixels of a top-level window's client area, as last painted.
+  // The pixels of a top-level window's client area, as last painted (device pixels).
   std::optional<Image> CaptureClient(WindowId top);
   bool WritePng(WindowId top, const std::string& path);
 
@@ -196,8 +203,15 @@ class Platform final : public BackendSink {
   void PaintPending();
   void UpdateCursor(WindowId top, WindowId under);
   void ResizeBacking(Window* w);
+  // Logical to device pixels, and a top-level window's outer and client rectangles on the
+  // screen in device pixels, as the backend takes them.
+  Rect ToDevice(Rect r) const { return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_}; }
+  Point ToLogical(Point device) const;
+  Rect DeviceOuter(const Window& w) const;
+  Rect DeviceClient(const Window& w) const;  // the client edge included
 
   std::unique_ptr<Backend> backend_;
+  int scale_ = 1;
   std::unordered_map<WindowId, std::unique_ptr<Window>> windows_;
   std::vector<WindowId> top_levels_;
   WindowId next_id_ = 1;

@@ -61,18 +61,20 @@ void DrawBorder(Canvas& c, Rect r, int style) {
 // and on the inner edge of the bottom and right ones.
 void DrawGradientFrame(Canvas& c, Rect r, int width, const std::vector<uint32_t>& colours,
                        Rect label) {
-  const int band_h = std::min(width, label.h / 2), band_w = std::min(width, label.w / 2);
+  // At the device's resolution: the bands are as many device pixels wide as the scale asks.
+  const int s = c.scale(), w = r.w * s, h = r.h * s;
+  const int band_h = std::min(width, label.h / 2) * s, band_w = std::min(width, label.w / 2) * s;
   c.FillPixels(r, [&](int x, int y) -> uint32_t {
-    const int top = y - r.y, bottom = r.Bottom() - 1 - y, left = x - r.x, right = r.Right() - 1 - x;
+    const int top = y, bottom = h - 1 - y, left = x, right = w - 1 - x;
     const int vertical = std::min(top, bottom), horizontal = std::min(left, right);
     const bool in_top_bottom = vertical < band_h, in_sides = horizontal < band_w;
     if (in_top_bottom && (!in_sides || vertical <= horizontal)) {
       int pos = top < band_h ? top : band_h - 1 - bottom;
-      return GradientColour(1, r.w, band_h, 0, pos, colours);
+      return GradientColour(1, w, band_h, 0, pos, colours);
     }
     if (in_sides) {
       int pos = left < band_w ? left : band_w - 1 - right;
-      return GradientColour(2, band_w, r.h, pos, 0, colours);
+      return GradientColour(2, band_w, h, pos, 0, colours);
     }
     return 0;  // inside the bands: the background paints over it
   });
@@ -166,8 +168,10 @@ class LabelUnit : public platform::WindowHandler {
         UsableColours({unit_.Colour(label::kGradientColour1), unit_.Colour(label::kGradientColour2),
                        unit_.Colour(label::kGradientColour3)});
     if (direction >= 1 && direction <= 8 && colours.size() >= 2) {
+      // The rule runs over the device's pixels: as many steps as the screen shows.
+      const int s = c.scale();
       c.FillPixels(r, [&](int x, int y) {
-        return GradientColour(direction, r.w, r.h, x - r.x, y - r.y, colours);
+        return GradientColour(direction, r.w * s, r.h * s, x, y, colours);
       });
       return;
     }

@@ -94,6 +94,7 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
   platform::TopLevelSpec spec{own.Text(window::kTitle), own.Text(window::kClassName),
                               StyleOf(own, owned, modal), PlacementOf(own, p.PrimaryMonitor()),
                               owner};
+  spec.centred = own.Int(window::kStartPosition) == 1;
   spec.icons = IconsOf(own, config_.default_icon);
   spec.handler = MakeWindowUnit(*this, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));

@@ -12,7 +12,8 @@ std::vector<std::pair<std::string, std::string>> EmbeddedFormTexts() {
   return out;
 }
 
-RuntimeHarness::RuntimeHarness(platform::Size screen, int depth) : h(screen, depth) {
+RuntimeHarness::RuntimeHarness(platform::Size screen, int depth, int scale)
+    : h(screen, depth, scale) {
   for (const auto& f : runtime::EmbeddedAssets())
     assets.emplace(std::string(f.name), runtime::Bytes(f.bytes.begin(), f.bytes.end()));
   form_texts = EmbeddedFormTexts();
@@ -68,7 +69,8 @@ uint32_t RuntimeHarness::Pixel(uint32_t number, int x, int y) {
 
 void RuntimeHarness::Click(uint32_t number, const std::string& control) {
   platform::Rect r = h.platform->ChildRect(Control(number, control));
-  h.backend->Click(Top(number), {r.x + r.w / 2, r.y + r.h / 2});
+  const int s = h.platform->ScaleFactor();
+  h.backend->Click(Top(number), {(r.x + r.w / 2) * s, (r.y + r.h / 2) * s});
 }
 
 }  // namespace test

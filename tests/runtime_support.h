@@ -25,7 +25,7 @@ struct RuntimeHarness {
   std::vector<runtime::HandlerEntry> handlers;
   std::unique_ptr<runtime::Runtime> rt;
 
-  explicit RuntimeHarness(platform::Size screen = {1280, 1024}, int depth = 24);
+  explicit RuntimeHarness(platform::Size screen = {1280, 1024}, int depth = 24, int scale = 1);
   // Makes the run time from form_texts, assets and handlers (call after changing them).
   runtime::Runtime& Start();
   // Forms of one test window (kTest): its own unit's settings, then the controls' units.
@@ -37,8 +37,9 @@ struct RuntimeHarness {
   platform::HeadlessBackend& backend() { return *h.backend; }
   platform::WindowId Top(uint32_t number) const;
   platform::WindowId Control(uint32_t number, const std::string& name) const;
-  // A pixel of a window's client area as 0x00BBGGRR.
+  // A device pixel of a window's client area as 0x00BBGGRR.
   uint32_t Pixel(uint32_t number, int x, int y);
+  // A click at the middle of a control, where the screen shows it.
   void Click(uint32_t number, const std::string& control);
 };
 

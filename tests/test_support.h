@@ -17,8 +17,9 @@ struct HeadlessPlatform {
   platform::HeadlessBackend* backend;
   std::unique_ptr<platform::Platform> platform;
 
-  explicit HeadlessPlatform(platform::Size screen = {1280, 1024}, int depth = 24) {
-    auto b = std::make_unique<platform::HeadlessBackend>(screen, depth);
+  // screen in device pixels, `scale` of them to a logical pixel each way.
+  explicit HeadlessPlatform(platform::Size screen = {1280, 1024}, int depth = 24, int scale = 1) {
+    auto b = std::make_unique<platform::HeadlessBackend>(screen, depth, scale);
     backend = b.get();
     platform = std::make_unique<platform::Platform>(std::move(b));
   }

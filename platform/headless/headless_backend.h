@@ -26,8 +26,9 @@ class HeadlessBackend : public Backend {
     int presents = 0;
   };
 
-  explicit HeadlessBackend(Size screen = {1280, 1024}, int depth = 24)
-      : primary_{0, 0, screen.w, screen.h}, depth_(depth) {}
+  // screen and every coordinate below are device pixels, as a display at `scale` gives them.
+  explicit HeadlessBackend(Size screen = {1280, 1024}, int depth = 24, int scale = 1)
+      : primary_{0, 0, screen.w, screen.h}, depth_(depth), scale_(scale) {}
   // A screen of several monitors: where the primary one is.
   void SetPrimaryMonitor(Rect r) { primary_ = r; }
 
@@ -60,6 +61,7 @@ class HeadlessBackend : public Backend {
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Rect PrimaryMonitor() override { return primary_; }
   int ScreenDepth() override { return depth_; }
+  int ScaleFactor() override { return scale_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
   void SetTitle(WindowId id, const std::string& title) override;
@@ -80,6 +82,7 @@ class HeadlessBackend : public Backend {
  private:
   Rect primary_;
   int depth_;
+  int scale_;
   BackendSink* sink_ = nullptr;
   std::map<WindowId, Record> windows_;
   std::deque<std::function<void()>> script_;

@@ -8,7 +8,10 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
+
+#include "platform/scale_factor.h"
 
 namespace platform::x11 {
 
@@ -21,6 +24,9 @@ std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
 X11Backend::X11Backend(std::unique_ptr<Connection> c)
     : conn_(std::move(c)), dpy_(conn_->display()) {
   has_wm_ = conn_->HasWindowManager();
+  // Xlib read the root window's resources when it connected: the factor is the start-up one.
+  const char* resources = XResourceManagerString(dpy_);
+  scale_factor_ = ChooseScaleFactor(std::getenv("GDK_SCALE"), resources ? resources : "");
   InstallReadFilter();
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;

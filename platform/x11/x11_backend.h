@@ -49,6 +49,7 @@ class X11Backend : public Backend {
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Rect PrimaryMonitor() override;
   int ScreenDepth() override;
+  int ScaleFactor() override { return scale_factor_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
   void SetTitle(WindowId id, const std::string& title) override;
@@ -137,6 +138,7 @@ class X11Backend : public Backend {
   uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
+  int scale_factor_ = 1;
   WaitSource* wait_source_ = nullptr;
   // Leader of the program's window group: never mapped, it names the program to the window
   // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.
