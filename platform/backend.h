@@ -37,8 +37,8 @@ struct WindowStyle {
 };
 
 struct Icons {
-  Image big;    // 32 x 32
-  Image small;  // 16 x 16
+  Image big;    // 32 x 32 logical pixels: as many device pixels as the scale makes them
+  Image small;  // 16 x 16 likewise
 };
 
 // Stock pointers by number (0 is "the class's arrow"); custom ones carry a picture and hot spot.

@@ -57,12 +57,15 @@ Rect PlacementOf(const Unit& own, Rect monitor) {
   return {own.Int(common::kLeft), own.Int(common::kTop), w, h};
 }
 
-std::shared_ptr<const platform::Icons> IconsOf(const Unit& own, const Bytes* default_icon) {
+// On a scaled screen the icons are taken that many times larger, from the larger images the
+// icon holds: the window manager shows them at the same size to the eye.
+std::shared_ptr<const platform::Icons> IconsOf(const Unit& own, const Bytes* default_icon,
+                                               int scale) {
   const Bytes& own_icon = own.Data(window::kIcon);
   const Bytes* source = !own_icon.empty() ? &own_icon : default_icon;
   if (!source || source->empty()) return nullptr;
-  auto big = platform::IconImageForSize(*source, platform::kBigIconSize);
-  auto small = platform::IconImageForSize(*source, platform::kSmallIconSize);
+  auto big = platform::IconImageForSize(*source, platform::kBigIconSize * scale);
+  auto small = platform::IconImageForSize(*source, platform::kSmallIconSize * scale);
   if (!big || !small) return nullptr;
   return std::make_shared<platform::Icons>(platform::Icons{std::move(*big), std::move(*small)});
 }
@@ -95,7 +98,7 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
                               StyleOf(own, owned, modal), PlacementOf(own, p.PrimaryMonitor()),
                               owner};
   spec.centred = own.Int(window::kStartPosition) == 1;
-  spec.icons = IconsOf(own, config_.default_icon);
+  spec.icons = IconsOf(own, config_.default_icon, p.ScaleFactor());
   spec.handler = MakeWindowUnit(*this, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));
   if (!id) return false;

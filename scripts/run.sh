@@ -2,7 +2,8 @@
 # Builds the program and runs it. With a display it simply starts. Without one it shows the
 # program working on a private virtual display (Xvfb with openbox): it starts the program, opens
 # the gift-sources window, saves screenshots of both windows to out/, closes them with Esc and
-# reports the exit code.
+# reports the exit code. HIDPI=1 shows it on a 2560 x 1600 screen at 192 dpi (Xft.dpi in the
+# resources, as HiDPI desktops set it): the screenshots are then out/*-hidpi.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,7 +16,14 @@ fi
 source tests/e2e/lib.sh
 set +e
 mkdir -p out
-start_x
+scale=1 suffix=
+if [ -n "${HIDPI:-}" ]; then
+  scale=2 suffix=-hidpi
+  start_x 2560x1600x24
+  echo 'Xft.dpi: 192' | xrdb -merge
+else
+  start_x
+fi
 start_wm
 echo "Private display $DISPLAY with openbox; starting build/lanshaji-gifts"
 build/lanshaji-gifts &
@@ -24,14 +32,14 @@ E2E_PIDS+=($PID)
 W=$(win_wait 蓝砂纪礼包大全) || { echo "the main window did not appear"; exit 1; }
 until_ok is_active "$W"
 sleep 0.2
-import -window "$(frame_of "$W")" out/main-window.png
+import -window "$(frame_of "$W")" "out/main-window$suffix.png"
 echo "Main window up; clicking 单击我获取礼包"
-xdotool mousemove --window "$W" 512 424 click 1
+xdotool mousemove --window "$W" $((512 * scale)) $((424 * scale)) click 1
 G=$(win_wait 部分礼包仅供参考) || { echo "the gift-sources window did not appear"; exit 1; }
 until_ok is_active "$G"
 sleep 0.2
-import -window "$(frame_of "$G")" out/gift-sources-window.png
-import -window root out/screen.png
+import -window "$(frame_of "$G")" "out/gift-sources-window$suffix.png"
+import -window root "out/screen$suffix.png"
 echo "Gift-sources window up; closing it with Esc, then the main window"
 xdotool key Escape
 until_ok win_gone 部分礼包仅供参考
@@ -39,6 +47,6 @@ until_ok is_active "$W"
 xdotool key Escape
 exit_code_of "$PID"
 code=$EXIT_CODE
-echo "Screenshots: $(pwd)/out/main-window.png, $(pwd)/out/gift-sources-window.png, $(pwd)/out/screen.png"
+echo "Screenshots: $(pwd)/out/main-window$suffix.png, $(pwd)/out/gift-sources-window$suffix.png, $(pwd)/out/screen$suffix.png"
 echo "The program exited with code $code"
 [ "$code" = 0 ]

@@ -15,6 +15,8 @@ start_program "$PROGRAM"
 read -r x y w h <<<"$(geometry "$W")"
 check "the client area is 1160 x 898" [ "$w x $h" = "1160 x 898" ]
 check "the frame is centred on the 2560 x 1600 screen" frame_centred "$W" 0 0 2560 1600
+icons=$(xprop -id "$W" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+check "the icon property holds the icon at 64 x 64 and 32 x 32 ($icons)" [ "$icons" = "Icon (64 x 64) Icon (32 x 32) " ]
 sleep 0.2
 # 标签1 (at 48, 8; 512 x 32) runs its gradient over 64 device rows: its second row is a colour
 # no row of the undoubled strip has (124, 4, 4).
