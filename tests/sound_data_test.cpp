@@ -182,6 +182,10 @@ TEST(WavCheckTest, NoChunkClaimsMoreThanIsThere) {
   EXPECT_EQ(platform::BoundWav(whole, &bounded), "");
   EXPECT_EQ(bounded, whole) << "a sound file that says the truth is played as it is";
 
+  Bytes odd = Wav(1, 8000, 101);  // an odd data chunk last, without its pad byte
+  EXPECT_EQ(platform::BoundWav(odd, &bounded), "");
+  EXPECT_EQ(bounded, odd);
+
   const Bytes cut = Wav(1, 8000, 100, 0xFFFFFF90);
   EXPECT_EQ(platform::BoundWav(cut, &bounded), "");
   EXPECT_EQ(bounded.size(), cut.size());

@@ -25,7 +25,8 @@ std::string BoundWav(std::span<const uint8_t> data, std::vector<uint8_t>* bounde
   const size_t riff = std::min<size_t>(size - 8, 0xFFFFFFFF);
   if (Le32(b + 4) > riff) PutLe32(b + 4, riff);
   bool format_seen = false;
-  for (size_t pos = 12; size - pos >= 8;) {
+  // A last chunk of odd length may lack its pad byte: pos may pass the end by one.
+  for (size_t pos = 12; pos <= size && size - pos >= 8;) {
     const uint32_t claimed = Le32(b + pos + 4);
     const size_t there = size - pos - 8;
     if (claimed > there) PutLe32(b + pos + 4, there);
