@@ -141,4 +141,8 @@ Font Font::FromRecord(const FontRecord& record) {
   return f;
 }
 
+bool Font::SameFace(const Font& other) const {
+  return pango_font_description_equal(desc_.get(), other.desc_.get());
+}
+
 }  // namespace platform

@@ -65,6 +65,9 @@ class Font {
   int average_width() const { return average_width_; }
   int escapement() const { return escapement_; }
   const std::string& family() const { return family_; }
+  // Whether two fonts draw the same glyphs (family, style, weight and size; lines and angle
+  // apart): one of them is enough to load ahead.
+  bool SameFace(const Font& other) const;
 
  private:
   std::shared_ptr<PangoFontDescription> desc_;

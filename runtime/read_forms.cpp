@@ -1,6 +1,4 @@
 // Reading the program's form descriptions, and the fonts they draw with.
-#include <pango/pango.h>
-
 #include <algorithm>
 
 #include "runtime/runtime.h"
@@ -32,9 +30,8 @@ FormsRead ReadForms(const RuntimeConfig& config) {
 std::vector<platform::Font> FontsOf(const std::vector<FormDescription>& forms) {
   std::vector<platform::Font> fonts{platform::Font::DefaultGui()};
   auto known = [&](const platform::Font& f) {
-    return std::any_of(fonts.begin(), fonts.end(), [&](const platform::Font& k) {
-      return pango_font_description_equal(k.Description(), f.Description());
-    });
+    return std::any_of(fonts.begin(), fonts.end(),
+                       [&](const platform::Font& k) { return k.SameFace(f); });
   };
   for (const FormDescription& form : forms)
     for (const Unit& unit : form.units)

@@ -77,13 +77,10 @@ platform::CursorSpec CursorOf(const Unit& unit) {
     spec.stock = std::get<int32_t>(v);
     return spec;
   }
-  const Bytes& file = std::get<Bytes>(v);
-  auto images = platform::DecodeIconImages(file);
-  if (images.empty()) return spec;
-  spec.image = std::make_shared<platform::Image>(std::move(images.front()));
-  // A cursor file keeps the hot spot of its first image where an icon keeps planes and depth.
-  if (file.size() >= 10 && file[2] == 2)
-    spec.hot_spot = {file[10] | file[11] << 8, file[12] | file[13] << 8};
+  auto cursor = platform::DecodeCursor(std::get<Bytes>(v));
+  if (!cursor) return spec;
+  spec.image = std::make_shared<platform::Image>(std::move(cursor->image));
+  spec.hot_spot = cursor->hot_spot;
   return spec;
 }
 

@@ -70,6 +70,22 @@ TEST_F(PictureTest, EveryFormatDecodesToTheSamePixelsAsAnotherTool) {
   EXPECT_EQ(IconImageForSize(File("icon.ico"), 24)->width, 24) << "scaled from the 32 x 32 image";
 }
 
+TEST_F(PictureTest, ACursorFileGivesItsFirstImageAndItsHotSpot) {
+  std::vector<uint8_t> file = File("icon.ico");
+  auto icon = DecodeCursor(file);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->image.width, 32);
+  EXPECT_EQ(icon->hot_spot, (platform::Point{0, 0})) << "an icon file's planes are no hot spot";
+  // The same file as a cursor: type 2, the first entry's planes and depth fields the hot spot.
+  file[2] = 2;
+  file[10] = 5, file[11] = 0, file[12] = 7, file[13] = 1;
+  auto cursor = DecodeCursor(file);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(cursor->hot_spot, (platform::Point{5, 263}));
+  file.resize(12);
+  EXPECT_FALSE(DecodeCursor(file)) << "a directory cut short";
+}
+
 TEST_F(PictureTest, BadOrTruncatedDataGivesNothing) {
   for (const char* name : {"progressive.jpg", "baseline.jpg", "stripped.png", "truecolour.bmp",
                            "palette.bmp", "icon.ico", "first.gif", "pcx.pcx"}) {

@@ -22,6 +22,13 @@ std::optional<Image> DecodePicture(Bytes data);
 
 // Every image of an icon or cursor file, in stored order; empty when the file cannot be read.
 std::vector<Image> DecodeIconImages(Bytes data);
+// A mouse pointer from a cursor or icon file: its first image, and the hot spot a cursor file's
+// first directory entry stores ((0, 0) for an icon file); nothing when the file cannot be read.
+struct CursorPicture {
+  Image image;
+  Point hot_spot;
+};
+std::optional<CursorPicture> DecodeCursor(Bytes data);
 // The image of an icon file that suits a size best (the smallest at least that large, else the
 // largest), scaled to size x size.
 std::optional<Image> IconImageForSize(Bytes data, int size);
