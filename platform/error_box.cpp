@@ -112,15 +112,9 @@ void ShowErrorBox(Platform* p, std::string_view title, std::string_view message)
   // Only the user ends the box: a quit posted meanwhile (the last other window closed under it)
   // waits until the box is dismissed and is then posted again, for the loop that asked for it.
   std::optional<int32_t> quit;
-  Message m;
-  while (p->Exists(box)) {
-    if (p->GetMessage(&m)) {
-      p->DispatchMessage(m);
-    } else if (!quit) {
-      quit = m.code;
-    } else {
-      break;  // a second false: no input can ever come again
-    }
+  while (auto q = p->RunLoopUntil([p, box] { return !p->Exists(box); })) {
+    if (quit) break;  // a second quit: no input can ever come again
+    quit = q;
   }
   p->SetKeyHook(std::move(*previous));
   if (quit) p->PostQuit(*quit);

@@ -522,6 +522,15 @@ bool Platform::GetMessage(Message* m) {
   }
 }
 
+std::optional<int32_t> Platform::RunLoopUntil(const std::function<bool()>& done) {
+  Message m;
+  while (!done()) {
+    if (!GetMessage(&m)) return m.code;
+    DispatchMessage(m);
+  }
+  return std::nullopt;
+}
+
 bool Platform::AcceptsInput(WindowId id) const {
   // A window takes input only while it and every window it lies in are enabled.
   const Window* w = Find(id);

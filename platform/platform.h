@@ -146,6 +146,9 @@ class Platform final : public BackendSink {
   bool GetMessage(Message* m);
   void DispatchMessage(const Message& m);
   bool HasPendingMessages() const { return !queue_.empty() || quit_pending_; }
+  // The message loop, nested or not: gets and dispatches messages until `done` holds (checked
+  // before each) and returns nothing, or until a quit arrives and returns its exit code.
+  std::optional<int32_t> RunLoopUntil(const std::function<bool()>& done);
 
   // The accessible tree: the application, its visible top-level windows (a modal one as a
   // dialog) named by their titles, and under each the windows that describe themselves.

@@ -203,25 +203,17 @@ bool Runtime::LoadWindow(WindowRef window, std::optional<WindowRef> owner, bool 
 void Runtime::ModalWait(uint32_t number) {
   std::optional<uint32_t> saved = current_modal_window_;
   current_modal_window_ = number;
-  platform::Message m;
-  while (current_modal_window_) {
-    if (!platform_->GetMessage(&m)) {
-      // A quit request cannot reach a modal wait in this program; if one does (the input source
-      // has gone), the wait ends and the request stays for the outer loop.
-      platform_->PostQuit(m.code);
-      break;
-    }
-    platform_->DispatchMessage(m);
-  }
+  // A quit request cannot reach a modal wait in this program; if one does (the input source has
+  // gone), the wait ends and the request stays for the outer loop.
+  if (auto quit = platform_->RunLoopUntil([this] { return !current_modal_window_; }))
+    platform_->PostQuit(*quit);
   current_modal_window_ = saved;
 }
 
 void Runtime::RunMessageLoop() {
   loop_entered_ = true;
   if (loaded_windows_.empty()) return;
-  platform::Message m;
-  while (platform_->GetMessage(&m)) platform_->DispatchMessage(m);
-  quit_code_ = m.code;
+  quit_code_ = *platform_->RunLoopUntil([] { return false; });
 }
 
 // ---- activation, closing, destroying ----

@@ -238,7 +238,7 @@ TEST(ErrorBoxTest, OnlyTheUserDismissesTheBoxAndAQuitWaitsForIt) {
     h.backend->ActivateFromTaskBar(other);
     h.backend->Key('C');
   });
-  while (p.GetMessage(&m)) p.DispatchMessage(m);
+  h.RunLoop();
   EXPECT_EQ(hooked, (std::vector<int32_t>{'A', 'C'})) << "the old hook is back";
 }
 

@@ -25,9 +25,7 @@ struct HeadlessPlatform {
   }
   // Runs the loop until the script is done or a quit arrives; returns the exit code.
   int RunLoop() {
-    platform::Message m;
-    while (platform->GetMessage(&m)) platform->DispatchMessage(m);
-    return m.code;
+    return *platform->RunLoopUntil([] { return false; });
   }
 };
 
