@@ -3,6 +3,7 @@
 #include "platform/metrics.h"
 #include "platform/picture/decode_ahead.h"
 #include "runtime/gradient.h"
+#include "runtime/picture_layout.h"
 #include "runtime/units.h"
 
 namespace runtime {
@@ -156,10 +157,7 @@ class LabelUnit : public platform::WindowHandler {
           for (int x = r.x; x < r.Right(); x += pic.width)
             c.DrawImage(pic, {x, y, pic.width, pic.height});
       } else if (layout == 2) {
-        // Shrunk to fit keeping the aspect ratio, never enlarged, centred.
-        double s = std::min({1.0, double(r.w) / pic.width, double(r.h) / pic.height});
-        int w = std::max(1, int(pic.width * s)), h = std::max(1, int(pic.height * s));
-        c.DrawImage(pic, {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h});
+        c.DrawImage(pic, ShrinkToFit(r, {pic.width, pic.height}));
       }
       return;
     }

@@ -2,6 +2,7 @@
 // from the background colour and picture.
 #include "platform/metrics.h"
 #include "platform/picture/decode_ahead.h"
+#include "runtime/picture_layout.h"
 #include "runtime/units.h"
 
 namespace runtime {
@@ -91,7 +92,7 @@ class WindowUnit : public platform::WindowHandler {
             if (!Rect{x, y, pw, ph}.Intersect(c.clip()).Empty()) c.DrawImage(pic, {x, y, pw, ph});
         break;
       case 2:
-        c.DrawImage(pic, ShrinkToFit(cw, ch, pw, ph), scaling);
+        c.DrawImage(pic, ShrinkToFit({0, 0, cw, ch}, {pw, ph}), scaling);
         break;
       case 3:
         c.DrawImage(pic, {0, 0, cw, ch}, scaling);
@@ -99,22 +100,6 @@ class WindowUnit : public platform::WindowHandler {
       default:
         break;  // the background colour alone
     }
-  }
-
-  // Centred, shrunk to fit when too large, keeping the aspect ratio.
-  static Rect ShrinkToFit(int cw, int ch, int pw, int ph) {
-    int x = 0, y = 0, aw = cw, ah = ch;
-    if (pw <= cw) x = (cw - pw) / 2, aw = pw;
-    if (ph <= ch) y = (ch - ph) / 2, ah = ph;
-    int w = pw, h = ph;
-    if (pw > aw || ph > ah) {
-      double s = std::min(double(aw) / pw, double(ah) / ph);
-      w = int(pw * s);
-      h = int(ph * s);
-      x += (aw - w) / 2;
-      y += (ah - h) / 2;
-    }
-    return {x, y, w, h};
   }
 
  private:

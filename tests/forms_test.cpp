@@ -7,30 +7,6 @@ namespace {
 using namespace test;
 using runtime::Bytes;
 
-// A 24-bit BMP whose pixel (x, y) has the colour f(x, y) (0x00BBGGRR).
-template <typename F>
-Bytes MakeBmp(int w, int h, F f) {
-  const int stride = (w * 3 + 3) & ~3;
-  Bytes b(54 + size_t(stride) * h, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  b[26] = 1, b[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t c = f(x, y);
-      size_t at = 54 + size_t(h - 1 - y) * stride + size_t(x) * 3;
-      b[at] = uint8_t(c >> 16), b[at + 1] = uint8_t(c >> 8), b[at + 2] = uint8_t(c);
-    }
-  return b;
-}
-
 struct BrokenForm {
   const char* text;
   const char* error;

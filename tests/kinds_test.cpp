@@ -97,6 +97,21 @@ TEST(LabelTest, BorderStyleOneLeavesATextAreaFourPixelsSmaller) {
   EXPECT_EQ(t.Pixel(kTest, 49, 29), kHighlight3D);
 }
 
+TEST(LabelTest, AShrunkPictureIsPlacedAsTheWindowPlacesIt) {
+  // 21 x 40 into 32 x 20: the width fits and is centred first (x = 5 in a 21-wide strip), then
+  // both shrink by 0.5 to 10 x 20, centred in that strip: x = 5 + 5 = 10 (not (32 - 10) / 2).
+  RuntimeHarness t(platform::Size{1280, 1024}, 8);  // 8 bits: nearest scaling, exact pixels
+  t.assets["p.bmp"] = MakeBmp(21, 40, [](int, int) { return 0x0000FFu; });
+  UseTestWindow(t, Label(1, "left = 0\ntop = 0\nwidth = 32\nheight = 20",
+                         "caption = \"\"\nbackground_picture = \"p.bmp\"\npicture_layout = 2\n"
+                         "background_colour = 0x010203"));
+  Loaded(t);
+  EXPECT_EQ(t.Pixel(kTest, 9, 0), 0x010203u);
+  EXPECT_EQ(t.Pixel(kTest, 10, 0), 0x0000FFu) << "the picture's first column";
+  EXPECT_EQ(t.Pixel(kTest, 19, 19), 0x0000FFu) << "its last column and row";
+  EXPECT_EQ(t.Pixel(kTest, 20, 19), 0x010203u);
+}
+
 TEST(LabelTest, GradientFrameBandsAreMitredAtTheCorners) {
   RuntimeHarness t;
   UseTestWindow(
