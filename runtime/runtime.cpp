@@ -38,10 +38,7 @@ Runtime::~Runtime() {
   // Windows still open hold handlers that point here: they go first, without events.
   ++suppression_counter_;
   if (platform_) {
-    std::vector<platform::WindowId> open;
-    for (auto& [n, w] : loaded_windows_) open.push_back(w.id);
-    for (platform::WindowId id : open) platform_->Destroy(id);
-    if (invisible_owner_window_) platform_->Destroy(invisible_owner_window_);
+    DestroyAllWindows();
     platform_->SetActivationHook(nullptr);
     platform_->SetKeyHook(nullptr);
   }
@@ -150,10 +147,7 @@ bool Runtime::LoadWindow(WindowRef window, std::optional<WindowRef> owner, bool 
   if (!form) return false;
   if (LoadedWindow* w = Loaded(window.window_number)) {
     // Already open: bring it forward; nothing is built, raised or waited for.
-    if (platform_->IsMinimized(w->id))
-      platform_->Show(w->id, platform::ShowMode::kRestore);
-    else
-      platform_->Activate(w->id);
+    BringForward(w->id);
     return true;
   }
   if (modal) owner.reset();
@@ -200,6 +194,22 @@ bool Runtime::LoadWindow(WindowRef window, std::optional<WindowRef> owner, bool 
   return true;
 }
 
+void Runtime::BringForward(platform::WindowId top) {
+  if (platform_->IsMinimized(top))
+    platform_->Show(top, platform::ShowMode::kRestore);
+  else
+    platform_->Activate(top);
+}
+
+void Runtime::DestroyAllWindows() {
+  // By number, looked up again each time: a window's end may take others along.
+  std::vector<uint32_t> open;
+  for (auto& [n, w] : loaded_windows_) open.push_back(n);
+  for (uint32_t n : open)
+    if (LoadedWindow* w = Loaded(n)) platform_->Destroy(w->id);
+  if (invisible_owner_window_) platform_->Destroy(invisible_owner_window_);
+}
+
 void Runtime::ModalWait(uint32_t number) {
   std::optional<uint32_t> saved = current_modal_window_;
   current_modal_window_ = number;
@@ -231,10 +241,7 @@ void Runtime::OnActivationOfDisabled(platform::WindowId top) {
     const LoadedWindow* m = Loaded(f.window_number);
     if (m && m->modal_mark && !m->explicit_owner && platform_->IsVisible(m->id) &&
         platform_->IsEnabled(m->id)) {
-      if (platform_->IsMinimized(m->id))
-        platform_->Show(m->id, platform::ShowMode::kRestore);
-      else
-        platform_->Activate(m->id);
+      BringForward(m->id);
       return;
     }
   }
@@ -308,13 +315,7 @@ void Runtime::EndSequence() {
     routine();
   }
   // Windows still open (after a fatal error) go without close events: events are suppressed.
-  if (platform_) {
-    std::vector<uint32_t> open;
-    for (auto& [n, w] : loaded_windows_) open.push_back(n);
-    for (uint32_t n : open)
-      if (LoadedWindow* w = Loaded(n)) platform_->Destroy(w->id);
-    if (invisible_owner_window_) platform_->Destroy(invisible_owner_window_);
-  }
+  if (platform_) DestroyAllWindows();
   loaded_windows_.clear();
   invisible_owner_window_ = platform::kNoWindow;
 }

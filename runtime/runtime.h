@@ -130,6 +130,10 @@ class Runtime {
   std::vector<platform::WindowId> EnableDisabledList(LoadedWindow& w);
   void ActivateFirst(const std::vector<platform::WindowId>& windows);
   void ModalWait(uint32_t window_number);
+  // Restored when minimised, else activated.
+  void BringForward(platform::WindowId top);
+  // Every loaded window and the invisible owner.
+  void DestroyAllWindows();
   bool PreTranslateKey(const platform::Message& m);
   void OnActivationOfDisabled(platform::WindowId top);
 
