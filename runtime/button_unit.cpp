@@ -13,14 +13,17 @@ using platform::MessageType;
 platform::PushButtonLook LookOf(const Unit& unit) {
   platform::PushButtonLook look;
   look.caption = unit.Text(button::kCaption);
-  const int h = unit.Int(button::kHAlign), v = unit.Int(button::kVAlign);
-  look.h = h == 0   ? platform::HAlign::kLeft
-           : h == 2 ? platform::HAlign::kRight
-                    : platform::HAlign::kCenter;
-  look.v = v == 0   ? platform::VAlign::kTop
-           : v == 2 ? platform::VAlign::kBottom
-                    : platform::VAlign::kCenter;
-  look.default_button = unit.Int(button::kButtonType) == 1;
+  // Any other value centres.
+  const Alignment h = unit.Picked<Alignment>(button::kHAlign),
+                  v = unit.Picked<Alignment>(button::kVAlign);
+  look.h = h == Alignment::kStart ? platform::HAlign::kLeft
+           : h == Alignment::kEnd ? platform::HAlign::kRight
+                                  : platform::HAlign::kCenter;
+  look.v = v == Alignment::kStart ? platform::VAlign::kTop
+           : v == Alignment::kEnd ? platform::VAlign::kBottom
+                                  : platform::VAlign::kCenter;
+  look.default_button =
+      unit.Picked<button::ButtonType>(button::kButtonType) == button::ButtonType::kDefault;
   look.font = FontOf(unit.Data(button::kFont));
   // Icon and cursor files show as an icon, other formats as a bitmap; undecodable data leaves a
   // plain text button.

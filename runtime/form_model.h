@@ -101,6 +101,12 @@ struct Unit {
   // The setting's value: the given one, else the kind's default.
   const Value& Setting(int number) const;
   int32_t Int(int number) const;
+  // A pick setting as its named values (a value outside them keeps its number and matches no
+  // name: the code that reads it treats it as the setting's "other values").
+  template <typename Pick>
+  Pick Picked(int number) const {
+    return static_cast<Pick>(Int(number));
+  }
   uint32_t Colour(int number) const { return uint32_t(Int(number)); }
   const std::string& Text(int number) const;
   const Bytes& Data(int number) const;  // empty for a setting that holds a number
@@ -116,7 +122,12 @@ struct FormDescription {
   const Unit* FindUnit(uint32_t number) const;
 };
 
-// Setting numbers by role, so that code reads as what it does.
+// Setting numbers by role, so that code reads as what it does; next to them, the named values of
+// pick settings (read with Unit::Picked).
+
+// Horizontal and vertical alignment of labels and buttons: left or top, centre, right or bottom.
+enum class Alignment { kStart = 0, kCentre = 1, kEnd = 2 };
+
 namespace common {
 constexpr int kLeft = 1, kTop = 2, kWidth = 3, kHeight = 4, kTag = 5, kVisible = 6, kDisabled = 7,
               kMousePointer = 8;
@@ -128,7 +139,18 @@ constexpr int kTitle = 9, kBorderStyle = 10, kBackgroundColour = 11, kBackground
               kIcon = 21, kEnterMovesFocus = 22, kEscCloses = 23, kF1OpensHelp = 24, kHelpFile = 25,
               kHelpContext = 26, kShowInTaskBar = 27, kDragAnywhere = 28, kShape = 29,
               kAlwaysOnTop = 30, kKeepTitleBarActive = 31, kClassName = 32;
-}
+enum class BorderStyle {
+  kNone = 0,
+  kSizable = 1,
+  kFixed = 2,
+  kSizableTool = 3,
+  kFixedTool = 4,
+  kSizableSunken = 5,  // a sunken client edge inside the frame
+  kFixedSunken = 6,
+};
+enum class PictureLayout { kNatural = 0, kTiled = 1, kShrunk = 2, kStretched = 3 };
+enum class StartPosition { kManual = 0, kCentred = 1, kMinimized = 2, kMaximized = 3 };
+}  // namespace window
 namespace label {
 constexpr int kCaption = 9, kTextEffect = 10, kBorderStyle = 11, kFrameWidth = 12,
               kFrameColour1 = 13, kFrameColour2 = 14, kFrameColour3 = 15, kFont = 16,
@@ -136,10 +158,34 @@ constexpr int kCaption = 9, kTextEffect = 10, kBorderStyle = 11, kFrameWidth = 1
               kPictureLayout = 20, kGradient = 21, kGradientColour1 = 22, kGradientColour2 = 23,
               kGradientColour3 = 24, kHAlign = 25, kWordWrap = 26, kVAlign = 27, kDataSource = 28,
               kDataColumn = 29;
-}
+enum class BorderStyle {
+  kNone = 0,
+  kSunken = 1,          // sunken 3-D edge
+  kRaisedDouble = 2,    // raised double frame
+  kThinSunken = 3,      // thin sunken edge
+  kSunkenInRaised = 4,  // sunken edge inside a raised double frame
+  kSingleLine = 5,
+  kGradientFrame = 6,  // drawn inside the client area
+};
+enum class TextEffect { kNone = 0, kEngraved = 1, kEmbossed = 2, kShadow = 3 };
+enum class PictureLayout { kNatural = 0, kTiled = 1, kShrunk = 2 };
+// Gradients run from colour 1 in a direction: 1 to 8. The rule itself is in gradient.h.
+enum class Gradient {
+  kNone = 0,
+  kTopToBottom = 1,
+  kLeftToRight = 2,
+  kTopLeftDown = 3,
+  kTopRightDown = 4,
+  kBottomToTop = 5,
+  kRightToLeft = 6,
+  kBottomRightUp = 7,
+  kBottomLeftUp = 8,
+};
+}  // namespace label
 namespace button {
 constexpr int kPicture = 9, kButtonType = 10, kCaption = 11, kHAlign = 12, kVAlign = 13, kFont = 14;
-}
+enum class ButtonType { kNormal = 0, kDefault = 1 };
+}  // namespace button
 
 // Window events of the window kind, and the events every visible kind raises.
 namespace event {

@@ -16,29 +16,30 @@ std::vector<uint32_t> UsableColours(std::initializer_list<uint32_t> colours) {
 uint32_t GradientColour(int direction, int w, int h, int x, int y, const std::vector<uint32_t>& c) {
   const int64_t diagonal = 2 * int64_t(std::min(w, h));
   int64_t s = 0, p = 0;
-  switch (direction) {
-    case 1:
+  using G = label::Gradient;
+  switch (static_cast<G>(direction)) {
+    case G::kTopToBottom:
       s = h, p = y;
       break;
-    case 2:
+    case G::kLeftToRight:
       s = w, p = x;
       break;
-    case 3:
+    case G::kTopLeftDown:
       s = diagonal, p = x + y;
       break;
-    case 4:
+    case G::kTopRightDown:
       s = diagonal, p = (w - 1 - x) + y;
       break;
-    case 5:
+    case G::kBottomToTop:
       s = h, p = h - 1 - y;
       break;
-    case 6:
+    case G::kRightToLeft:
       s = w, p = w - 1 - x;
       break;
-    case 7:
+    case G::kBottomRightUp:
       s = diagonal, p = (w - 1 - x) + (h - 1 - y);
       break;
-    case 8:
+    case G::kBottomLeftUp:
       s = diagonal, p = x + (h - 1 - y);
       break;
     default:

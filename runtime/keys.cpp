@@ -41,7 +41,8 @@ size_t IndexOf(const LoadedWindow& w, WindowId id) {
 
 bool IsDefaultButton(platform::Platform& p, const LoadedWindow& w, size_t i) {
   const Unit& u = w.form->units[i];
-  return i > 0 && u.kind == kButtonKind && u.Int(button::kButtonType) == 1 &&
+  return i > 0 && u.kind == kButtonKind &&
+         u.Picked<button::ButtonType>(button::kButtonType) == button::ButtonType::kDefault &&
          p.IsEnabled(w.controls[i]);
 }
 

@@ -14,42 +14,44 @@ using platform::Message;
 using platform::MessageType;
 using platform::Rect;
 
+using Border = label::BorderStyle;
+
 // Border styles 1 to 5 lie outside the text area; this is how much they take on each side.
-int BorderWidth(int style) {
+int BorderWidth(Border style) {
   switch (style) {
-    case 1:
-      return 2;  // sunken 3-D edge
-    case 2:
-      return 3;  // raised double frame
-    case 3:
-      return 1;  // thin sunken edge
-    case 4:
-      return 5;  // sunken edge inside a raised double frame
-    case 5:
-      return 1;  // single line
+    case Border::kSunken:
+      return 2;
+    case Border::kRaisedDouble:
+      return 3;
+    case Border::kThinSunken:
+      return 1;
+    case Border::kSunkenInRaised:
+      return 5;
+    case Border::kSingleLine:
+      return 1;
     default:
       return 0;
   }
 }
 
-void DrawBorder(Canvas& c, Rect r, int style) {
+void DrawBorder(Canvas& c, Rect r, Border style) {
   switch (style) {
-    case 1:
+    case Border::kSunken:
       c.DrawEdge(r, platform::Edge::kSunken);
       break;
-    case 2:
+    case Border::kRaisedDouble:
       c.DrawEdge(r, platform::Edge::kRaised);
       c.DrawFrame(r.Inset(2), platform::kButtonFace);
       break;
-    case 3:
+    case Border::kThinSunken:
       c.DrawEdge(r, platform::Edge::kThinSunken);
       break;
-    case 4:
+    case Border::kSunkenInRaised:
       c.DrawEdge(r, platform::Edge::kRaised);
       c.DrawFrame(r.Inset(2), platform::kButtonFace);
       c.DrawEdge(r.Inset(3), platform::Edge::kSunken);
       break;
-    case 5:
+    case Border::kSingleLine:
       c.DrawFrame(r, platform::kWindowFrame);
       break;
     default:
@@ -71,11 +73,11 @@ void DrawGradientFrame(Canvas& c, Rect r, int width, const std::vector<uint32_t>
     const bool in_top_bottom = vertical < band_h, in_sides = horizontal < band_w;
     if (in_top_bottom && (!in_sides || vertical <= horizontal)) {
       int pos = top < band_h ? top : band_h - 1 - bottom;
-      return GradientColour(1, w, band_h, 0, pos, colours);
+      return GradientColour(int(label::Gradient::kTopToBottom), w, band_h, 0, pos, colours);
     }
     if (in_sides) {
       int pos = left < band_w ? left : band_w - 1 - right;
-      return GradientColour(2, band_w, h, pos, 0, colours);
+      return GradientColour(int(label::Gradient::kLeftToRight), band_w, h, pos, 0, colours);
     }
     return 0;  // inside the bands: the background paints over it
   });
@@ -122,12 +124,12 @@ class LabelUnit : public platform::WindowHandler {
 
   void Paint(platform::Platform& p, platform::WindowId id, Canvas& c) override {
     const Rect label = p.ClientRect(id);
-    const int style = unit_.Int(label::kBorderStyle);
+    const Border style = unit_.Picked<Border>(label::kBorderStyle);
     DrawBorder(c, label, style);
     Rect r = label.Inset(BorderWidth(style));
     if (r.Empty()) return;
 
-    if (style == 6) {
+    if (style == Border::kGradientFrame) {
       const int width = unit_.Int(label::kFrameWidth);
       auto colours =
           UsableColours({unit_.Colour(label::kFrameColour1), unit_.Colour(label::kFrameColour2),
@@ -148,28 +150,31 @@ class LabelUnit : public platform::WindowHandler {
     if (colour == kDefaultColour) colour = platform::kButtonFace;
     if (const platform::Image* picture = picture_.Get()) {
       const platform::Image& pic = *picture;
-      const int layout = unit_.Int(label::kPictureLayout);
-      if (layout != 1) c.FillRect(r, colour);
-      if (layout == 0) {
+      using Layout = label::PictureLayout;
+      const Layout layout = unit_.Picked<Layout>(label::kPictureLayout);
+      if (layout != Layout::kTiled) c.FillRect(r, colour);
+      if (layout == Layout::kNatural) {
         c.DrawImage(pic, {r.x, r.y, pic.width, pic.height});
-      } else if (layout == 1) {
+      } else if (layout == Layout::kTiled) {
         for (int y = r.y; y < r.Bottom(); y += pic.height)
           for (int x = r.x; x < r.Right(); x += pic.width)
             c.DrawImage(pic, {x, y, pic.width, pic.height});
-      } else if (layout == 2) {
+      } else if (layout == Layout::kShrunk) {
         c.DrawImage(pic, ShrinkToFit(r, {pic.width, pic.height}));
       }
       return;
     }
-    const int direction = unit_.Int(label::kGradient);
+    using label::Gradient;
+    const Gradient direction = unit_.Picked<Gradient>(label::kGradient);
     auto colours =
         UsableColours({unit_.Colour(label::kGradientColour1), unit_.Colour(label::kGradientColour2),
                        unit_.Colour(label::kGradientColour3)});
-    if (direction >= 1 && direction <= 8 && colours.size() >= 2) {
+    if (direction >= Gradient::kTopToBottom && direction <= Gradient::kBottomLeftUp &&
+        colours.size() >= 2) {
       // The rule runs over the device's pixels: as many steps as the screen shows.
       const int s = c.scale();
       c.FillPixels(r, [&](int x, int y) {
-        return GradientColour(direction, r.w * s, r.h * s, x, y, colours);
+        return GradientColour(int(direction), r.w * s, r.h * s, x, y, colours);
       });
       return;
     }
@@ -179,27 +184,30 @@ class LabelUnit : public platform::WindowHandler {
   void DrawCaption(Canvas& c, Rect r) {
     const std::string& caption = unit_.Text(label::kCaption);
     if (caption.empty()) return;
-    const int h = unit_.Int(label::kHAlign), v = unit_.Int(label::kVAlign);
+    // Any other value is left, or top.
+    const Alignment h = unit_.Picked<Alignment>(label::kHAlign),
+                    v = unit_.Picked<Alignment>(label::kVAlign);
     const bool wrap = unit_.Int(label::kWordWrap) == 1;
     platform::TextFormat f;
-    f.h = h == 1   ? platform::HAlign::kCenter
-          : h == 2 ? platform::HAlign::kRight
-                   : platform::HAlign::kLeft;
-    f.v = wrap     ? platform::VAlign::kTop
-          : v == 1 ? platform::VAlign::kCenter
-          : v == 2 ? platform::VAlign::kBottom
-                   : platform::VAlign::kTop;
+    f.h = h == Alignment::kCentre ? platform::HAlign::kCenter
+          : h == Alignment::kEnd  ? platform::HAlign::kRight
+                                  : platform::HAlign::kLeft;
+    f.v = wrap                      ? platform::VAlign::kTop
+          : v == Alignment::kCentre ? platform::VAlign::kCenter
+          : v == Alignment::kEnd    ? platform::VAlign::kBottom
+                                    : platform::VAlign::kTop;
     f.word_wrap = wrap;
     const uint32_t white = 0x00FFFFFF, black = 0;
-    switch (unit_.Int(label::kTextEffect)) {
-      case 1:  // engraved
+    using label::TextEffect;
+    switch (unit_.Picked<TextEffect>(label::kTextEffect)) {
+      case TextEffect::kEngraved:
         c.DrawText(caption, r.Translated(1, 1), font_, white, f, &r);
         break;
-      case 2:  // embossed: the white copy in place, the caption itself moved
+      case TextEffect::kEmbossed:  // the white copy in place, the caption itself moved
         c.DrawText(caption, r, font_, white, f, &r);
         c.DrawText(caption, r.Translated(1, 1), font_, unit_.Colour(label::kTextColour), f, &r);
         return;
-      case 3:  // shadow
+      case TextEffect::kShadow:
         c.DrawText(caption, r.Translated(2, 2), font_, black, f, &r);
         break;
       default:

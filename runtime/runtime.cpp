@@ -175,10 +175,11 @@ bool Runtime::LoadWindow(WindowRef window, std::optional<WindowRef> owner, bool 
 
   const Unit& own = form->Own();
   if (LoadedWindow* w = Loaded(number); w && own.Int(common::kVisible)) {
-    int start = own.Int(window::kStartPosition);
-    platform_->Show(w->id, start == 2   ? platform::ShowMode::kMinimized
-                           : start == 3 ? platform::ShowMode::kMaximized
-                                        : platform::ShowMode::kNormal);
+    using Start = window::StartPosition;
+    const Start start = own.Picked<Start>(window::kStartPosition);
+    platform_->Show(w->id, start == Start::kMinimized   ? platform::ShowMode::kMinimized
+                           : start == Start::kMaximized ? platform::ShowMode::kMaximized
+                                                        : platform::ShowMode::kNormal);
   }
   if (modal) {
     LoadedWindow* w = Loaded(number);

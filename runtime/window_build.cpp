@@ -27,15 +27,18 @@ using platform::Rect;
 
 platform::WindowStyle StyleOf(const Unit& own, bool owned, bool modal) {
   // Frame and caption from the border style, the title and the control box.
-  const int border = own.Int(window::kBorderStyle);
+  using Border = window::BorderStyle;
+  const Border border = own.Picked<Border>(window::kBorderStyle);
   const bool control_box = own.Int(window::kControlBox) != 0;
   platform::WindowStyle s;
-  s.frame = border == 0                                   ? platform::FrameKind::kNone
-            : (border == 1 || border == 3 || border == 5) ? platform::FrameKind::kSizable
-                                                          : platform::FrameKind::kFixed;
-  s.tool_window = border == 3 || border == 4;
-  s.client_edge = border == 5 || border == 6;
-  s.caption = border != 0 && (!own.Text(window::kTitle).empty() || control_box);
+  s.frame = border == Border::kNone ? platform::FrameKind::kNone
+            : (border == Border::kSizable || border == Border::kSizableTool ||
+               border == Border::kSizableSunken)
+                ? platform::FrameKind::kSizable
+                : platform::FrameKind::kFixed;
+  s.tool_window = border == Border::kSizableTool || border == Border::kFixedTool;
+  s.client_edge = border == Border::kSizableSunken || border == Border::kFixedSunken;
+  s.caption = border != Border::kNone && (!own.Text(window::kTitle).empty() || control_box);
   s.system_menu = s.caption && control_box;
   // The minimise and maximise buttons follow their own settings on any caption bar, with or
   // without the control box.
@@ -52,7 +55,7 @@ platform::WindowStyle StyleOf(const Unit& own, bool owned, bool modal) {
 // monitor starts left of or above it by half the difference, rounded toward zero.
 Rect PlacementOf(const Unit& own, Rect monitor) {
   const int w = own.Int(common::kWidth), h = own.Int(common::kHeight);
-  if (own.Int(window::kStartPosition) == 1)
+  if (own.Picked<window::StartPosition>(window::kStartPosition) == window::StartPosition::kCentred)
     return {monitor.x + (monitor.w - w) / 2, monitor.y + (monitor.h - h) / 2, w, h};
   return {own.Int(common::kLeft), own.Int(common::kTop), w, h};
 }
@@ -94,7 +97,8 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
   platform::TopLevelSpec spec{own.Text(window::kTitle), own.Text(window::kClassName),
                               StyleOf(own, owned, modal), PlacementOf(own, p.PrimaryMonitor()),
                               owner};
-  spec.centred = own.Int(window::kStartPosition) == 1;
+  spec.centred =
+      own.Picked<window::StartPosition>(window::kStartPosition) == window::StartPosition::kCentred;
   spec.icons = IconsOf(own, config_.default_icon, p.ScaleFactor());
   spec.handler = MakeWindowUnit(*this, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));

@@ -82,19 +82,20 @@ class WindowUnit : public platform::WindowHandler {
     const int cw = client.w, ch = client.h, pw = pic.width, ph = pic.height;
     const platform::Scaling scaling =
         p.ScreenDepth() > 16 ? platform::Scaling::kSmooth : platform::Scaling::kNearest;
-    switch (own.Int(window::kPictureLayout)) {
-      case 0:
+    using Layout = window::PictureLayout;
+    switch (own.Picked<Layout>(window::kPictureLayout)) {
+      case Layout::kNatural:
         c.DrawImage(pic, {0, 0, pw, ph});
         break;
-      case 1:
+      case Layout::kTiled:
         for (int y = 0; y < ch; y += ph)
           for (int x = 0; x < cw; x += pw)
             if (!Rect{x, y, pw, ph}.Intersect(c.clip()).Empty()) c.DrawImage(pic, {x, y, pw, ph});
         break;
-      case 2:
+      case Layout::kShrunk:
         c.DrawImage(pic, ShrinkToFit({0, 0, cw, ch}, {pw, ph}), scaling);
         break;
-      case 3:
+      case Layout::kStretched:
         c.DrawImage(pic, {0, 0, cw, ch}, scaling);
         break;
       default:
