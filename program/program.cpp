@@ -5,7 +5,7 @@
 
 namespace {
 constexpr uint32_t kMainWindow = 0x52010001;
-constexpr runtime::WindowRef kGiftSourcesWindow{0x52010008, 0x06010007, runtime::kWindowKind};
+constexpr runtime::WindowRef kGiftSourcesWindow{0x52010008, 0x06010007};
 }  // namespace
 
 int32_t StartUp() {

@@ -27,8 +27,7 @@ namespace runtime {
 // A window as the program names it: window number, own unit number, kind.
 struct WindowRef {
   uint32_t window_number;
-  uint32_t unit_number;
-  uint32_t kind = kWindowKind;
+  uint32_t unit_number;  // of the window's own unit: part of the reference, unused by LoadWindow
 };
 
 // What an event carries to the dispatcher and back.

@@ -24,7 +24,7 @@ uint32_t Channel(uint32_t v, uint32_t mask) {
 }
 
 // RLE-compressed rows into a buffer of palette indices, bottom row first.
-bool DecodeRle(Bytes data, size_t pos, int width, int height, bool four_bit,
+bool DecodeRle(ByteSpan data, size_t pos, int width, int height, bool four_bit,
                std::vector<uint8_t>& indices) {
   indices.assign(size_t(width) * size_t(height), 0);
   int x = 0, y = 0;
@@ -65,7 +65,7 @@ bool DecodeRle(Bytes data, size_t pos, int width, int height, bool four_bit,
 
 }  // namespace
 
-std::optional<Image> DecodeDib(Bytes data, size_t pos, bool in_icon, size_t pixel_offset) {
+std::optional<Image> DecodeDib(ByteSpan data, size_t pos, bool in_icon, size_t pixel_offset) {
   ByteReader in(data, pos);
   uint32_t header_size;
   if (!in.U32(header_size)) return std::nullopt;
@@ -206,7 +206,7 @@ std::optional<Image> DecodeDib(Bytes data, size_t pos, bool in_icon, size_t pixe
   return image;
 }
 
-std::optional<Image> DecodeBmp(Bytes data) {
+std::optional<Image> DecodeBmp(ByteSpan data) {
   ByteReader in(data, 10);
   uint32_t offset;
   if (data.size() < 14 || data[0] != 'B' || data[1] != 'M' || !in.U32(offset)) return std::nullopt;
@@ -214,7 +214,7 @@ std::optional<Image> DecodeBmp(Bytes data) {
   return DecodeDib(data, 14, false, offset);
 }
 
-std::vector<Image> DecodeIconImages(Bytes data) {
+std::vector<Image> DecodeIconImages(ByteSpan data) {
   std::vector<Image> images;
   ByteReader in(data);
   uint16_t reserved, type, count;
@@ -226,7 +226,7 @@ std::vector<Image> DecodeIconImages(Bytes data) {
     uint32_t size, offset;
     if (!entry.Skip(8) || !entry.U32(size) || !entry.U32(offset)) return {};
     if (offset > data.size() || size > data.size() - offset) return {};
-    Bytes body = data.subspan(offset, size);
+    ByteSpan body = data.subspan(offset, size);
     std::optional<Image> image = DetectPictureFormat(body) == PictureFormat::kPng
                                      ? DecodePng(body)
                                      : DecodeDib(body, 0, true, 0);

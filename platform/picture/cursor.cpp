@@ -2,7 +2,7 @@
 
 namespace platform {
 
-std::optional<CursorPicture> DecodeCursor(Bytes data) {
+std::optional<CursorPicture> DecodeCursor(ByteSpan data) {
   std::vector<Image> images = DecodeIconImages(data);
   if (images.empty()) return std::nullopt;
   CursorPicture cursor{std::move(images.front()), {}};

@@ -13,32 +13,33 @@ namespace platform {
 
 enum class PictureFormat { kUnknown, kJpeg, kPng, kBmp, kIcon, kCursor, kGif, kPcx };
 
-using Bytes = std::span<const uint8_t>;
+// Bytes the decoders read, not owned (the run time's Bytes is a vector that owns them).
+using ByteSpan = std::span<const uint8_t>;
 
-PictureFormat DetectPictureFormat(Bytes data);
+PictureFormat DetectPictureFormat(ByteSpan data);
 
 // The picture in data, whatever its format; for icon and cursor files the largest image.
-std::optional<Image> DecodePicture(Bytes data);
+std::optional<Image> DecodePicture(ByteSpan data);
 
 // Every image of an icon or cursor file, in stored order; empty when the file cannot be read.
-std::vector<Image> DecodeIconImages(Bytes data);
+std::vector<Image> DecodeIconImages(ByteSpan data);
 // A mouse pointer from a cursor or icon file: its first image, and the hot spot a cursor file's
 // first directory entry stores ((0, 0) for an icon file); nothing when the file cannot be read.
 struct CursorPicture {
   Image image;
   Point hot_spot;
 };
-std::optional<CursorPicture> DecodeCursor(Bytes data);
+std::optional<CursorPicture> DecodeCursor(ByteSpan data);
 // The image of an icon file that suits a size best (the smallest at least that large, else the
 // largest), scaled to size x size.
-std::optional<Image> IconImageForSize(Bytes data, int size);
+std::optional<Image> IconImageForSize(ByteSpan data, int size);
 
 // The individual decoders, for callers that know the format.
-std::optional<Image> DecodeJpeg(Bytes data);
-std::optional<Image> DecodePng(Bytes data);
-std::optional<Image> DecodeBmp(Bytes data);
-std::optional<Image> DecodeGif(Bytes data);
-std::optional<Image> DecodePcx(Bytes data);
+std::optional<Image> DecodeJpeg(ByteSpan data);
+std::optional<Image> DecodePng(ByteSpan data);
+std::optional<Image> DecodeBmp(ByteSpan data);
+std::optional<Image> DecodeGif(ByteSpan data);
+std::optional<Image> DecodePcx(ByteSpan data);
 
 // The largest picture any decoder accepts, in pixels; larger claims count as bad data.
 constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;
@@ -51,7 +52,7 @@ inline bool PlausibleSize(int64_t w, int64_t h) {
 // A bounds-checked little-endian reader shared by the hand-written decoders.
 class ByteReader {
  public:
-  explicit ByteReader(Bytes data, size_t pos = 0) : data_(data), pos_(pos) {}
+  explicit ByteReader(ByteSpan data, size_t pos = 0) : data_(data), pos_(pos) {}
   bool Has(size_t n) const { return pos_ <= data_.size() && data_.size() - pos_ >= n; }
   size_t pos() const { return pos_; }
   void Seek(size_t pos) { pos_ = pos; }
@@ -86,7 +87,7 @@ class ByteReader {
   }
 
  private:
-  Bytes data_;
+  ByteSpan data_;
   size_t pos_;
 };
 

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-PictureAhead::PictureAhead(Bytes data) {
+PictureAhead::PictureAhead(ByteSpan data) {
   if (data.empty()) return;
   auto decode = [data] { return DecodePicture(data); };
   try {

@@ -14,7 +14,7 @@ class PictureAhead {
  public:
   PictureAhead() = default;
   // Starts decoding. The bytes must stay alive and unchanged as long as this object lives.
-  explicit PictureAhead(Bytes data);
+  explicit PictureAhead(ByteSpan data);
 
   // The picture; null when there is none or the data cannot be read.
   const Image* Get();

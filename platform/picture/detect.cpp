@@ -6,13 +6,13 @@
 namespace platform {
 namespace {
 
-bool StartsWith(Bytes d, std::initializer_list<uint8_t> magic) {
+bool StartsWith(ByteSpan d, std::initializer_list<uint8_t> magic) {
   return d.size() >= magic.size() && std::equal(magic.begin(), magic.end(), d.begin());
 }
 
 }  // namespace
 
-PictureFormat DetectPictureFormat(Bytes d) {
+PictureFormat DetectPictureFormat(ByteSpan d) {
   if (StartsWith(d, {0xFF, 0xD8, 0xFF})) return PictureFormat::kJpeg;
   if (StartsWith(d, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return PictureFormat::kPng;
   if (StartsWith(d, {'B', 'M'})) return PictureFormat::kBmp;
@@ -23,7 +23,7 @@ PictureFormat DetectPictureFormat(Bytes d) {
   return PictureFormat::kUnknown;
 }
 
-std::optional<Image> DecodePicture(Bytes d) {
+std::optional<Image> DecodePicture(ByteSpan d) {
   switch (DetectPictureFormat(d)) {
     case PictureFormat::kJpeg:
       return DecodeJpeg(d);

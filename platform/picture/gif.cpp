@@ -96,7 +96,7 @@ bool Lzw(ByteReader& in, int min_code_size, size_t count, std::vector<uint8_t>& 
 
 }  // namespace
 
-std::optional<Image> DecodeGif(Bytes data) {
+std::optional<Image> DecodeGif(ByteSpan data) {
   ByteReader in(data);
   if (!in.Skip(6)) return std::nullopt;
   uint16_t screen_w, screen_h;

@@ -28,7 +28,7 @@ Image ScaleImage(const Image& src, int size) {
 
 }  // namespace
 
-std::optional<Image> IconImageForSize(Bytes data, int size) {
+std::optional<Image> IconImageForSize(ByteSpan data, int size) {
   std::vector<Image> images = DecodeIconImages(data);
   if (images.empty() || size <= 0) return std::nullopt;
   const Image* best = nullptr;

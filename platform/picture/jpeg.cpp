@@ -32,7 +32,7 @@ extern "C" void OnJpegMessage(j_common_ptr info, int level) {
 
 // Everything that outlives a longjmp lives in the caller's frame: this function holds only
 // plain C state between setjmp and the end.
-bool DecodeInto(Bytes data, jpeg_decompress_struct* info, ErrorManager* err,
+bool DecodeInto(ByteSpan data, jpeg_decompress_struct* info, ErrorManager* err,
                 std::vector<uint32_t>* pixels, int* width, int* height) {
   info->err = jpeg_std_error(&err->base);
   err->base.error_exit = OnJpegError;
@@ -81,7 +81,7 @@ bool DecodeInto(Bytes data, jpeg_decompress_struct* info, ErrorManager* err,
 
 }  // namespace
 
-std::optional<Image> DecodeJpeg(Bytes data) {
+std::optional<Image> DecodeJpeg(ByteSpan data) {
   jpeg_decompress_struct info{};
   ErrorManager err{};
   std::vector<uint32_t> pixels;

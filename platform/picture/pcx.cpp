@@ -3,7 +3,7 @@
 
 namespace platform {
 
-std::optional<Image> DecodePcx(Bytes data) {
+std::optional<Image> DecodePcx(ByteSpan data) {
   if (data.size() < 128 || data[0] != 0x0A || data[2] != 1) return std::nullopt;
   ByteReader h(data, 3);
   uint8_t bpp;

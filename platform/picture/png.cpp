@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::optional<Image> DecodePng(Bytes data) {
+std::optional<Image> DecodePng(ByteSpan data) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;

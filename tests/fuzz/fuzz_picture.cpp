@@ -5,7 +5,7 @@
 #include "platform/picture/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::Bytes bytes(data, size);
+  platform::ByteSpan bytes(data, size);
   if (auto image = platform::DecodePicture(bytes)) {
     if (image->pixels.size() != size_t(image->width) * size_t(image->height)) __builtin_trap();
   }
