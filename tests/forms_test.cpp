@@ -1,4 +1,5 @@
 // Form descriptions: the loader's checks, and windows built from small test forms.
+#include "program/program.h"
 #include "runtime/form_loader.h"
 #include "tests/runtime_support.h"
 
@@ -13,8 +14,6 @@ struct BrokenForm {
 };
 
 TEST(FormLoaderTest, BrokenFormsAreRefusedWithFileAndLine) {
-  const std::string head =
-      "window = 0x52010077\n[[unit]]\nnumber = 0x06010070\nkind = \"window\"\n";
   const BrokenForm cases[] = {
       {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\ncolour = 3\n",
        "f.toml:5: unknown key \"colour\" for a window"},
@@ -65,28 +64,39 @@ TEST(FormLoaderTest, BrokenFormsAreRefusedWithFileAndLine) {
   }
 }
 
-TEST(FormLoaderTest, TheRealFormsHoldEveryValue) {
+// The real forms as a user meets them: titles, frames, client sizes and what each control reads
+// (a screen reader's names: captions, or a kind's default caption where a unit gives none).
+TEST(FormLoaderTest, TheRealFormsShowWhatTheUserSees) {
   RuntimeHarness t;
   runtime::Runtime& rt = t.Start();
-  rt.InitRuntime();
-  const runtime::FormDescription* main = rt.FindForm(kMain);
-  ASSERT_TRUE(main);
-  ASSERT_EQ(main->units.size(), 6u);
-  EXPECT_EQ(main->Own().Text(runtime::window::kTitle), "蓝砂纪礼包大全");
-  EXPECT_EQ(main->Own().Int(runtime::window::kPictureLayout), 1);
-  EXPECT_EQ(main->Own().Int(runtime::window::kBorderStyle), 2) << "the default";
-  const runtime::Unit& button = main->units[4];
-  EXPECT_EQ(button.name, "按钮1");
-  EXPECT_EQ(button.bindings.at(0).handler_key, 0x0Bu);
-  EXPECT_EQ(main->units[1].bindings.at(0).handler_key, 0x00u) << "key 0 is a real binding";
-  EXPECT_TRUE(main->units[1].bindings.at(0).handler);
-  for (const auto& [number, value] : main->units[3].given)
-    EXPECT_LE(number, 8) << "标签2 gives nothing of its own";
-  EXPECT_EQ(main->units[3].Text(runtime::label::kCaption), "标签");
-  const runtime::FormDescription* gifts = rt.FindForm(kGifts);
-  ASSERT_TRUE(gifts);
-  EXPECT_EQ(gifts->units.size(), 12u);
-  EXPECT_EQ(gifts->Own().Text(runtime::window::kTitle), "部分礼包仅供参考");
+  auto names = [&](platform::WindowId top) {
+    std::vector<std::string> out;
+    for (const platform::AccessibleNode& w : t.p().AccessibleTree().children)
+      if (w.id == top)
+        for (const platform::AccessibleNode& c : w.children) out.push_back(c.name);
+    return out;
+  };
+  t.backend().Then([&] {
+    const platform::WindowId main = t.Top(kMain);
+    EXPECT_EQ(t.p().Title(main), "蓝砂纪礼包大全");
+    EXPECT_EQ(t.p().Style(main)->frame, platform::FrameKind::kFixed)
+        << "border style 2, the default";
+    EXPECT_EQ(t.p().ClientRect(main), (platform::Rect{0, 0, 580, 449}));
+    // Top to bottom, then left to right; 标签2 gives no caption of its own and reads "标签".
+    EXPECT_EQ(names(main), (std::vector<std::string>{"本礼包大全由蓝砂纪58区玩家棠棠整理", "标签",
+                                                     "玩家交流群 246813579", "单击我获取礼包",
+                                                     "联系QQ 1357924680"}));
+    t.Click(kMain, "按钮1");
+  });
+  t.backend().Then([&] {
+    const platform::WindowId gifts = t.Top(kGifts);
+    EXPECT_EQ(t.p().Title(gifts), "部分礼包仅供参考");
+    EXPECT_EQ(t.p().ClientRect(gifts), (platform::Rect{0, 0, 724, 376}));
+    EXPECT_EQ(names(gifts).size(), 11u);
+    t.backend().Key(platform::key::kEscape);
+  });
+  t.backend().Then([&] { t.backend().Key(platform::key::kEscape); });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
 }
 
 TEST(WindowBuildTest, CaptionRulesForEmptyTitles) {
