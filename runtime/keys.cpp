@@ -65,6 +65,98 @@ void OpenHelp(const Unit& own) {
   posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
 }
 
+// A key typed in a loaded window, as the window's own keys see it.
+struct KeyContext {
+  Runtime& rt;
+  platform::Platform& p;
+  LoadedWindow& w;
+  size_t focused;  // the unit index of the control that has the focus (0: the window)
+  uint32_t mods;
+  int32_t key;
+
+  const Unit& own() const { return w.form->Own(); }
+  void Click(size_t i) const {
+    RaiseSimple(rt, w.number, w.form->units[i].number, event::kClicked);
+  }
+  void MoveFocus(int step) const {
+    auto c = FocusCandidates(p, w);
+    if (c.empty()) return;
+    auto at = std::find(c.begin(), c.end(), focused);
+    long n = long(c.size());
+    long next = at == c.end() ? (step > 0 ? 0 : n - 1) : ((at - c.begin()) + step + n) % n;
+    p.SetFocus(w.controls[c[size_t(next)]]);
+  }
+};
+
+// Escape closes the window when its setting says so.
+bool EscapeKey(const KeyContext& k) {
+  if (k.mods || k.own().Int(window::kEscCloses) != 1) return false;
+  k.rt.CloseWindow(k.w.number);
+  return true;
+}
+
+// Enter clicks the focused default button; else moves the focus on when the window says so;
+// else clicks the first default button.
+bool ReturnKey(const KeyContext& k) {
+  if (k.mods) return false;
+  if (k.focused && IsDefaultButton(k.p, k.w, k.focused)) {
+    k.Click(k.focused);
+    return true;
+  }
+  if (k.own().Int(window::kEnterMovesFocus) == 1) {
+    k.MoveFocus(+1);
+    return true;
+  }
+  for (size_t i = 1; i < k.w.controls.size(); ++i)
+    if (IsDefaultButton(k.p, k.w, i)) {
+      k.Click(i);
+      return true;
+    }
+  return false;
+}
+
+// Tab and Shift+Tab move the focus through the focus order, round.
+bool TabKey(const KeyContext& k) {
+  if (k.mods != 0 && k.mods != platform::kShift) return false;
+  k.MoveFocus(k.mods ? -1 : +1);
+  return true;
+}
+
+// F1 opens the window's help file when its setting says so.
+bool F1Key(const KeyContext& k) {
+  if (k.mods || k.own().Int(window::kF1OpensHelp) != 1) return false;
+  OpenHelp(k.own());
+  return true;
+}
+
+// Alt with a letter or digit: the first visible, enabled unit whose caption marks it (a button
+// is clicked; a label only takes the key).
+bool MnemonicKey(const KeyContext& k) {
+  const bool letter_or_digit = (k.key >= 'A' && k.key <= 'Z') || (k.key >= '0' && k.key <= '9');
+  if (k.mods != platform::kAlt || !letter_or_digit) return false;
+  for (size_t i = 1; i < k.w.controls.size(); ++i) {
+    const Unit& u = k.w.form->units[i];
+    const std::string& caption =
+        u.kind == kButtonKind ? u.Text(button::kCaption) : u.Text(label::kCaption);
+    if (!k.p.IsVisible(k.w.controls[i]) || !k.p.IsEnabled(k.w.controls[i])) continue;
+    if (platform::MnemonicOf(caption) != char32_t(k.key)) continue;
+    if (u.kind == kButtonKind) k.Click(i);
+    return true;
+  }
+  return false;
+}
+
+struct KeyBinding {
+  int32_t key;
+  bool (*handle)(const KeyContext&);
+};
+constexpr KeyBinding kKeyTable[] = {
+    {platform::key::kEscape, EscapeKey},
+    {platform::key::kReturn, ReturnKey},
+    {platform::key::kTab, TabKey},
+    {platform::key::kF1, F1Key},
+};
+
 }  // namespace
 
 void Runtime::PassFocusOn(uint32_t number) {
@@ -75,73 +167,14 @@ void Runtime::PassFocusOn(uint32_t number) {
 }
 
 bool Runtime::PreTranslateKey(const platform::Message& m) {
-  platform::Platform& p = *platform_;
-  WindowId top = p.TopLevelOf(m.window);
+  WindowId top = platform_->TopLevelOf(m.window);
   LoadedWindow* w = LoadedById(top);
   if (!w) return false;
-  const uint32_t number = w->number;
-  const Unit& own = w->form->Own();
-  const uint32_t mods = m.modifiers;
-  const size_t focused = IndexOf(*w, m.window);
   // No control kind of this run time claims any of these keys for itself.
-  auto click = [&](size_t i) {
-    RaiseSimple(*this, number, w->form->units[i].number, event::kClicked);
-  };
-  auto move_focus = [&](int step) {
-    auto c = FocusCandidates(p, *w);
-    if (c.empty()) return;
-    auto at = std::find(c.begin(), c.end(), focused);
-    long n = long(c.size());
-    long next = at == c.end() ? (step > 0 ? 0 : n - 1) : ((at - c.begin()) + step + n) % n;
-    p.SetFocus(w->controls[c[size_t(next)]]);
-  };
-
-  switch (m.code) {
-    case platform::key::kEscape:
-      if (mods || own.Int(window::kEscCloses) != 1) return false;
-      CloseWindow(number);
-      return true;
-    case platform::key::kReturn: {
-      if (mods) return false;
-      if (focused && IsDefaultButton(p, *w, focused)) {
-        click(focused);
-        return true;
-      }
-      if (own.Int(window::kEnterMovesFocus) == 1) {
-        move_focus(+1);
-        return true;
-      }
-      for (size_t i = 1; i < w->controls.size(); ++i)
-        if (IsDefaultButton(p, *w, i)) {
-          click(i);
-          return true;
-        }
-      return false;
-    }
-    case platform::key::kTab:
-      if (mods != 0 && mods != platform::kShift) return false;
-      move_focus(mods ? -1 : +1);
-      return true;
-    case platform::key::kF1:
-      if (mods || own.Int(window::kF1OpensHelp) != 1) return false;
-      OpenHelp(own);
-      return true;
-    default:
-      break;
-  }
-  // Alt with a letter or digit: the first visible, enabled unit whose caption marks it.
-  const bool letter_or_digit = (m.code >= 'A' && m.code <= 'Z') || (m.code >= '0' && m.code <= '9');
-  if (mods != platform::kAlt || !letter_or_digit) return false;
-  for (size_t i = 1; i < w->controls.size(); ++i) {
-    const Unit& u = w->form->units[i];
-    const std::string& caption =
-        u.kind == kButtonKind ? u.Text(button::kCaption) : u.Text(label::kCaption);
-    if (!p.IsVisible(w->controls[i]) || !p.IsEnabled(w->controls[i])) continue;
-    if (platform::MnemonicOf(caption) != char32_t(m.code)) continue;
-    if (u.kind == kButtonKind) click(i);
-    return true;
-  }
-  return false;
+  const KeyContext k{*this, *platform_, *w, IndexOf(*w, m.window), m.modifiers, m.code};
+  for (const KeyBinding& b : kKeyTable)
+    if (b.key == m.code) return b.handle(k);
+  return MnemonicKey(k);
 }
 
 }  // namespace runtime
