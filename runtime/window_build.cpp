@@ -87,11 +87,10 @@ platform::CursorSpec CursorOf(const Unit& unit) {
   return spec;
 }
 
-}  // namespace
-
-bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner,
-                    bool modal) {
-  platform::Platform& p = *platform_;
+// The top-level window of a form, created hidden at exactly its stored outer size.
+platform::WindowId CreateFormWindow(Runtime& rt, const FormDescription& form,
+                                    platform::WindowId owner, bool modal) {
+  platform::Platform& p = rt.platform();
   const Unit& own = form.Own();
   const bool owned = owner != platform::kNoWindow;
   platform::TopLevelSpec spec{own.Text(window::kTitle), own.Text(window::kClassName),
@@ -99,48 +98,51 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
                               owner};
   spec.centred =
       own.Picked<window::StartPosition>(window::kStartPosition) == window::StartPosition::kCentred;
-  spec.icons = IconsOf(own, config_.default_icon, p.ScaleFactor());
-  spec.handler = MakeWindowUnit(*this, form.window_number);
+  spec.icons = IconsOf(own, rt.DefaultIcon(), p.ScaleFactor());
+  spec.handler = MakeWindowUnit(rt, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));
-  if (!id) return false;
+  if (!id) return platform::kNoWindow;
   // The system may have chosen another size: the outer size is exactly the stored one.
   Rect outer = p.OuterRect(id);
   if (outer.w != own.Int(common::kWidth) || outer.h != own.Int(common::kHeight))
     p.Move(id, {outer.x, outer.y, own.Int(common::kWidth), own.Int(common::kHeight)});
+  return p.Exists(id) ? id : platform::kNoWindow;
+}
 
-  LoadedWindow& w = loaded_windows_[form.window_number];
-  w = LoadedWindow{form.window_number, &form, id, explicit_owner};
-  w.controls.assign(form.units.size(), platform::kNoWindow);
-  w.controls[0] = id;
-
+// The form's controls as hidden child windows of top, recorded in the loaded window as each is
+// made (its handlers may look for it at once); false when one cannot be made.
+bool CreateControls(Runtime& rt, const FormDescription& form, platform::WindowId top) {
+  platform::Platform& p = rt.platform();
   // Controls from the last stored to the first, identifiers 100, 110, ... in that order.
   int32_t control_id = 100;
   for (size_t i = form.units.size() - 1; i >= 1; --i, control_id += 10) {
     const Unit& u = form.units[i];
-    auto handler = MakeControlUnit(*this, form.window_number, u);
-    platform::WindowId child = platform::kNoWindow;
-    if (handler) {
-      child = p.CreateChild({id,
-                             {u.Int(common::kLeft), u.Int(common::kTop), u.Int(common::kWidth),
-                              u.Int(common::kHeight)},
-                             control_id,
-                             u.Int(common::kDisabled) == 1,
-                             u.takes_focus,
-                             std::move(handler)});
-    }
-    if (!child) {
-      p.Destroy(id);
-      loaded_windows_.erase(form.window_number);
-      return false;
-    }
-    loaded_windows_[form.window_number].controls[i] = child;
+    auto handler = MakeControlUnit(rt, form.window_number, u);
+    if (!handler) return false;
+    platform::WindowId child = p.CreateChild(
+        {top,
+         {u.Int(common::kLeft), u.Int(common::kTop), u.Int(common::kWidth), u.Int(common::kHeight)},
+         control_id,
+         u.Int(common::kDisabled) == 1,
+         u.takes_focus,
+         std::move(handler)});
+    LoadedWindow* w = rt.Loaded(form.window_number);
+    if (!child || !w) return false;
+    w->controls[i] = child;
   }
-  LoadedWindow& built = loaded_windows_[form.window_number];
+  return true;
+}
+
+// What a built window needs before it shows: its controls stacked in stored order, the mouse
+// pointers, the shape, the visible controls shown, and its background sound.
+void FinishWindow(platform::Platform& p, const FormDescription& form,
+                  const std::vector<platform::WindowId>& controls) {
+  const Unit& own = form.Own();
+  const platform::WindowId id = controls[0];
   // Stored order is stacking order: the first stored on top, each next one beneath the last.
   for (size_t i = 1; i < form.units.size(); ++i)
-    p.PlaceBelow(built.controls[i], i == 1 ? platform::kNoWindow : built.controls[i - 1]);
-  for (size_t i = 0; i < form.units.size(); ++i)
-    p.SetCursor(built.controls[i], CursorOf(form.units[i]));
+    p.PlaceBelow(controls[i], i == 1 ? platform::kNoWindow : controls[i - 1]);
+  for (size_t i = 0; i < form.units.size(); ++i) p.SetCursor(controls[i], CursorOf(form.units[i]));
   if (int shape = own.Int(window::kShape); shape != 0) {
     Rect outer_now = p.OuterRect(id);
     Rect client = platform::ClientRectFor(*p.Style(id), outer_now);
@@ -149,12 +151,32 @@ bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool 
   }
   for (size_t i = 1; i < form.units.size(); ++i)
     if (form.units[i].Int(common::kVisible) == 1)
-      p.Show(built.controls[i], platform::ShowMode::kNoActivate);
+      p.Show(controls[i], platform::ShowMode::kNoActivate);
   // Every window of a form is top-level: its background sound starts now (mode 0 repeats, 1
   // plays once, 2 leaves it unstarted) and ends with the window.
   const auto& sound = own.Data(window::kBackgroundSound);
   if (const int64_t mode = own.Int(window::kSoundPlayMode); !sound.empty() && mode != 2)
     p.StartSound(id, sound, mode == 0);
+}
+
+}  // namespace
+
+bool Runtime::Build(const FormDescription& form, platform::WindowId owner, bool explicit_owner,
+                    bool modal) {
+  const platform::WindowId id = CreateFormWindow(*this, form, owner, modal);
+  if (!id) return false;
+  LoadedWindow& w = loaded_windows_[form.window_number];
+  w = LoadedWindow{form.window_number, &form, id, explicit_owner};
+  w.controls.assign(form.units.size(), platform::kNoWindow);
+  w.controls[0] = id;
+  if (!CreateControls(*this, form, id)) {
+    platform_->Destroy(id);
+    loaded_windows_.erase(form.window_number);
+    return false;
+  }
+  // A copy: a handler run while the window finishes may end it.
+  const std::vector<platform::WindowId> controls = loaded_windows_[form.window_number].controls;
+  FinishWindow(*platform_, form, controls);
   return true;
 }
 

@@ -78,6 +78,9 @@ class X11Backend : public Backend {
   WindowId IdOf(::Window xid) const;
   // x11_hints.cpp
   void SetAllHints(XWindowRecord& w);
+  void SetDecorationHints(const XWindowRecord& w);  // Motif: frame, caption buttons, functions
+  void SetTypeAndState(XWindowRecord& w);           // EWMH type and state; transient-for
+  void SetProgramIdentity(::Window xid);            // protocols, group, client leader, pid, machine
   void SetTitleProperties(::Window xid, const std::string& title);
   void SetIconProperty(::Window xid, const Icons* icons);
   // The frame's size, asked of the window manager when the window is made and settled (waited

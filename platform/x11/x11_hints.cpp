@@ -87,20 +87,23 @@ void X11Backend::SetSizeHints(const XWindowRecord& w) {
 }
 
 void X11Backend::SetAllHints(XWindowRecord& w) {
-  const Atoms& a = conn_->atoms();
-  const WindowStyle& s = w.spec.style;
-  const ::Window xid = w.xid;
-  SetTitleProperties(xid, w.spec.title);
-
+  SetTitleProperties(w.xid, w.spec.title);
   std::string name = "lanshaji-gifts";
   std::string cls = w.spec.class_name.empty() ? "Lanshaji-gifts" : w.spec.class_name;
   XClassHint class_hint{name.data(), cls.data()};
-  XSetClassHint(dpy_, xid, &class_hint);
+  XSetClassHint(dpy_, w.xid, &class_hint);
   SetSizeHints(w);
+  SetDecorationHints(w);
+  SetTypeAndState(w);
+  SetIconProperty(w.xid, w.spec.icons.get());
+  SetProgramIdentity(w.xid);
+}
 
+void X11Backend::SetDecorationHints(const XWindowRecord& w) {
   // Each caption button is its own Motif decoration bit, so a minimise button can be asked for
   // without the window menu; whether it is drawn so is the window manager's choice (openbox,
   // xfwm4 and kwin draw it; some managers show caption buttons only with the menu).
+  const WindowStyle& s = w.spec.style;
   long functions = 0, decorations = 0;
   if (s.frame != FrameKind::kNone) {
     decorations |= kDecorBorder;
@@ -112,15 +115,20 @@ void X11Backend::SetAllHints(XWindowRecord& w) {
   }
   if (s.movable) functions |= kFuncMove;
   if (s.system_menu) functions |= kFuncClose;
-  SetCardinals(dpy_, xid, a.motif_wm_hints, a.motif_wm_hints, {3, functions, decorations, 0, 0});
+  const Atom motif = conn_->atoms().motif_wm_hints;
+  SetCardinals(dpy_, w.xid, motif, motif, {3, functions, decorations, 0, 0});
+}
 
+void X11Backend::SetTypeAndState(XWindowRecord& w) {
   // A dialog is what window managers keep above its parent; an owned window whose owner is
   // never shown stays a normal window (mutter lists a dialog without a parent it manages in the
   // task bar whatever the window asks).
+  const Atoms& a = conn_->atoms();
+  const WindowStyle& s = w.spec.style;
   bool owned = w.spec.owner != kNoWindow;
   const XWindowRecord* owner = owned ? Find(w.spec.owner) : nullptr;
   bool dialog = s.modal || (owner && !owner->spec.invisible);
-  SetAtoms(dpy_, xid, a.net_wm_window_type,
+  SetAtoms(dpy_, w.xid, a.net_wm_window_type,
            {dialog ? a.net_wm_window_type_dialog : a.net_wm_window_type_normal});
   std::vector<Atom> state;
   if (owned || !s.taskbar_button) {
@@ -129,13 +137,15 @@ void X11Backend::SetAllHints(XWindowRecord& w) {
   }
   if (s.topmost) state.push_back(a.net_wm_state_above);
   if (s.modal) state.push_back(a.net_wm_state_modal);
-  if (!state.empty()) SetAtoms(dpy_, xid, a.net_wm_state, state);
+  if (!state.empty()) SetAtoms(dpy_, w.xid, a.net_wm_state, state);
   if (owner) {
     w.transient_for = owner->xid;
-    XSetTransientForHint(dpy_, xid, owner->xid);
+    XSetTransientForHint(dpy_, w.xid, owner->xid);
   }
+}
 
-  SetIconProperty(xid, w.spec.icons.get());
+void X11Backend::SetProgramIdentity(::Window xid) {
+  const Atoms& a = conn_->atoms();
   Atom protocols[] = {a.wm_delete_window, a.net_wm_ping};
   XSetWMProtocols(dpy_, xid, protocols, 2);
   // Every window is in the program's group, led by a window that is never shown.
