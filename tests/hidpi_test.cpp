@@ -86,12 +86,13 @@ TEST(ScaledScreenTest, GradientLabelsApplyTheRuleOverTheDevicePixels) {
       SCOPED_TRACE(s.label);
       const Rect r = Scaled(t.p().ChildRect(t.Control(s.window, s.label)), kScale);
       const int n = s.column ? r.h : r.w;
+      const Image image = *t.p().CaptureClient(t.Top(s.window));  // once: it is a large copy
       int mismatches = 0, split_pairs = 0;
       uint32_t last = 0;
       for (int i = 0; i < n; ++i) {
         const int x = s.column ? s.at : i, y = s.column ? i : s.at;
         const uint32_t want = GradientColour(s.direction, r.w, r.h, x, y, s.colours);
-        mismatches += t.Pixel(s.window, r.x + x, r.y + y) != want;
+        mismatches += ColourOf(image.At(r.x + x, r.y + y)) != want;
         split_pairs += i % 2 == 1 && want != last;
         last = want;
       }
