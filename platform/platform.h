@@ -4,7 +4,9 @@
 // To understand the layer, read this class: a backend (x11/ or headless/) turns native events into
 // BackendSink calls, the core routes them to the right window as queued messages, GetMessage
 // hands them out, DispatchMessage delivers them to the window's handler, and painting walks each
-// top-level window's tree into its backing store before the backend presents it.
+// top-level window's tree into its backing store before the backend presents it. The class is
+// written in four files by job: platform.cpp (the window table, showing, activation, focus, the
+// queue), platform_input.cpp, platform_paint.cpp and platform_accessible.cpp.
 #pragma once
 
 #include <deque>

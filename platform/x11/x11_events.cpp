@@ -143,9 +143,12 @@ void X11Backend::OnButtonEvent(XEvent& e) {
   if (int32_t(button) == 0) return;
   bool double_click = false;
   if (e.type == ButtonPress) {
+    // Within 4 logical pixels of the first press: as far for the hand on a scaled screen.
+    const int slop = 4 * scale_factor_;
     double_click = b.window == last_press_window_ && b.button == last_press_button_ &&
                    b.time - last_press_time_ < kDoubleClickTime &&
-                   std::abs(b.x - last_press_pos_.x) < 4 && std::abs(b.y - last_press_pos_.y) < 4;
+                   std::abs(b.x - last_press_pos_.x) < slop &&
+                   std::abs(b.y - last_press_pos_.y) < slop;
     // A third press starts a new pair.
     last_press_time_ = double_click ? 0 : b.time;
     last_press_button_ = b.button;

@@ -36,7 +36,16 @@ flood_code=$?
 read -r _ sent _ answered <"$E2E_TMP/flood.out"
 check "every answer was to a request that was sent, once ($answered of $sent answered)" [ "$flood_code" = 0 ]
 check "answers kept coming (at least 10,000)" [ "${answered:-0}" -ge 10000 ]
-check "the program still answers a single request" [ "$("$(dirname "$FLOOD")/../lanshaji-request" "$W" 140 5 6)" = 0 ]
+# The server may still hold a backlog of the flood for the program to read (and drop) first: on
+# a loaded machine that can take longer than one request's two seconds. Up to ten tries.
+answers_after_flood() {
+  local i
+  for i in $(seq 1 10); do
+    [ "$("$(dirname "$FLOOD")/../lanshaji-request" "$W" 140 5 6)" = 0 ] && return 0
+  done
+  return 1
+}
+check "the program still answers a single request once the flood has ended" answers_after_flood
 until_ok is_active "$W"
 xdotool key Escape
 exit_code_of "$PID"
