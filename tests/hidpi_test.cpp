@@ -134,18 +134,24 @@ TEST(ScaledScreenTest, BordersAreAsManyDevicePixelsWideAsTheScale) {
   }
 }
 
-// A window's client area as the program first shows it, at a scale.
-Image FirstFrameOf(uint32_t window_number, int scale, Rect* control, const char* name) {
+// The main window's client area as the program first shows it at a scale, and where 标签4 and
+// 按钮1 lie on it.
+struct FirstFrame {
+  Image image;
+  Rect label4, button1;
+};
+FirstFrame MainWindowAt(int scale) {
   RuntimeHarness t(kScreen, 24, scale);
   runtime::Runtime& rt = t.Start();
-  Image image;
+  FirstFrame frame;
   t.backend().Then([&] {
-    image = *t.p().CaptureClient(t.Top(window_number));
-    *control = Scaled(t.p().ChildRect(t.Control(window_number, name)), scale);
+    frame.image = *t.p().CaptureClient(t.Top(kMain));
+    frame.label4 = Scaled(t.p().ChildRect(t.Control(kMain, "标签4")), scale);
+    frame.button1 = Scaled(t.p().ChildRect(t.Control(kMain, "按钮1")), scale);
     t.backend().Key(platform::key::kEscape);
   });
   EXPECT_EQ(rt.RunProgram(StartUp), 0);
-  return image;
+  return frame;
 }
 
 // The underline of a button's caption, measured where no glyph lies above it (between two
@@ -184,9 +190,9 @@ Underline UnderlineOf(const Image& image, Rect button) {
 }
 
 TEST(ScaledScreenTest, TextIsRenderedTwiceAsTallAndTheButtonsUnderlineTwiceAsThick) {
-  Rect label1, label2, button1, button2;
-  const Image one = FirstFrameOf(kMain, 1, &label1, "标签4");
-  const Image two = FirstFrameOf(kMain, kScale, &label2, "标签4");
+  const FirstFrame first1 = MainWindowAt(1), first2 = MainWindowAt(kScale);
+  const Image &one = first1.image, &two = first2.image;
+  const Rect label1 = first1.label4, label2 = first2.label4;
   // 标签4: magenta text on the button face inside a sunken edge.
   const Ink ink1 = InkIn(one, label1.Inset(2), platform::kButtonFace);
   const Ink ink2 = InkIn(two, label2.Inset(2 * kScale), platform::kButtonFace);
@@ -199,9 +205,7 @@ TEST(ScaledScreenTest, TextIsRenderedTwiceAsTallAndTheButtonsUnderlineTwiceAsThi
   EXPECT_NEAR(ink2.left - label2.x, 2 * (ink1.left - label1.x), 3);
   EXPECT_NEAR(ink2.right - label2.x, 2 * (ink1.right - label1.x) + 1, 3);
 
-  FirstFrameOf(kMain, 1, &button1, "按钮1");
-  FirstFrameOf(kMain, kScale, &button2, "按钮1");
-  const Underline u1 = UnderlineOf(one, button1), u2 = UnderlineOf(two, button2);
+  const Underline u1 = UnderlineOf(one, first1.button1), u2 = UnderlineOf(two, first2.button1);
   ASSERT_GT(u1.thickness, 0.3);
   EXPECT_NEAR(u2.thickness, 2 * u1.thickness, 0.4) << u1.thickness << " " << u2.thickness;
   EXPECT_NEAR(u2.centre, 2 * u1.centre, 1.0) << u1.centre << " " << u2.centre;

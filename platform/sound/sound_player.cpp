@@ -130,8 +130,16 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
     *why = "the sound is neither WAV nor MIDI data";
     return false;
   }
+  // The data is checked before the decoders see it, and kept: music streams from it.
+  auto sound = std::make_unique<Sound>();
   int midi_loops = repeat ? -1 : 1;
-  if (format == SoundFormat::kMidi) {
+  if (format == SoundFormat::kWav) {
+    const std::string fault = BoundWav(data, &sound->data);
+    if (!fault.empty()) {
+      *why = "the WAV data cannot be played: " + fault;
+      return false;
+    }
+  } else {
     const MidiCheck check = CheckMidi(data);
     if (!check.fault.empty()) {
       *why = "the MIDI data is malformed: " + check.fault;
@@ -140,15 +148,6 @@ bool SoundPlayer::Play(uint64_t key, std::span<const uint8_t> data, bool repeat,
     // A piece that takes no time sounds the same played once; repeated, the sequencer would
     // restart it without end.
     if (!check.lasts) midi_loops = 1;
-  }
-  auto sound = std::make_unique<Sound>();
-  if (format == SoundFormat::kWav) {
-    const std::string fault = BoundWav(data, &sound->data);
-    if (!fault.empty()) {
-      *why = "the WAV data cannot be played: " + fault;
-      return false;
-    }
-  } else {
     sound->data.assign(data.begin(), data.end());
   }
   SDL_RWops* rw = lib_->RWFromConstMem(sound->data.data(), int(sound->data.size()));
