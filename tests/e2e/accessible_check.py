@@ -60,6 +60,11 @@ def has(node, state):
     return node.getState().contains(state)
 
 
+# Listen from the start: the program's bridge learns of a listener from the registry, on
+# another connection than the one that brings the action; registered just before the click, an
+# event could go out before the bridge knew anyone wanted it.
+pyatspi.Registry.registerEventListener(record, "window:activate", "window:deactivate",
+                                       "object:state-changed:focused")
 desktop = pyatspi.Registry.getDesktop(0)
 app = wait_for(lambda: next((a for a in desktop if a and a.name == "蓝砂纪礼包大全"), None))
 if not check("the application 蓝砂纪礼包大全 is on the bus", app is not None):
@@ -75,13 +80,11 @@ check("and the button 单击我获取礼包",
 action = buttons[0].queryAction()
 check("whose one action is click", action.nActions == 1 and action.getName(0) == "click")
 check("the frame is active", has(frame, pyatspi.STATE_ACTIVE))
-pyatspi.Registry.registerEventListener(record, "window:activate", "window:deactivate",
-                                       "object:state-changed:focused")
 action.doAction(0)
 check("opening it is announced: window:activate from 部分礼包仅供参考",
       wait_for_event("window:activate", "部分礼包仅供参考"))
-check("and the main window's deactivation", any(
-    t.startswith("window:deactivate") and n == "蓝砂纪礼包大全" for t, n in events))
+check("and the main window's deactivation",
+      wait_for_event("window:deactivate", "蓝砂纪礼包大全"))
 dialog = wait_for(lambda: next(iter(children(app, pyatspi.ROLE_DIALOG)), None))
 if not check("the click opens a dialog", dialog is not None):
     sys.exit(1)
