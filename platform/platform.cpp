@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/atk_publisher.h"
 #include "platform/metrics.h"
@@ -455,6 +456,18 @@ void Platform::ReleaseCapture() { capture_ = kNoWindow; }
 bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
   Window* w = Find(id);
   if (!w) return false;
+  if (cursor.image && scale_ > 1) {
+    // A pointer drawn in logical pixels is shown as many device pixels wide as the scale, each
+    // pixel a square block (as borders and focus dots are) so that its outline stays sharp; its
+    // hot spot moves with it. Stock pointers come from the cursor theme at the size the
+    // screen's resources ask for.
+    const Image& from = *cursor.image;
+    auto to = std::make_shared<Image>(from.width * scale_, from.height * scale_);
+    for (int y = 0; y < to->height; ++y)
+      for (int x = 0; x < to->width; ++x) to->At(x, y) = from.At(x / scale_, y / scale_);
+    cursor.image = std::move(to);
+    cursor.hot_spot = {cursor.hot_spot.x * scale_, cursor.hot_spot.y * scale_};
+  }
   w->cursor = std::move(cursor);
   return true;
 }

@@ -211,4 +211,34 @@ TEST(ScaledScreenTest, TextIsRenderedTwiceAsTallAndTheButtonsUnderlineTwiceAsThi
   EXPECT_NEAR(u2.centre, 2 * u1.centre, 1.0) << u1.centre << " " << u2.centre;
 }
 
+// The pointer a label with a cursor file asks for, as the backend is told to show it.
+platform::CursorSpec CustomPointerAt(int scale) {
+  RuntimeHarness t(kScreen, 24, scale);
+  // The program's icon file made a cursor file (type 2) with its hot spot at (5, 7).
+  runtime::Bytes cursor = t.assets.at("program_icon.ico");
+  cursor[2] = 2;
+  cursor[10] = 5, cursor[11] = 0, cursor[12] = 7, cursor[13] = 0;
+  t.assets["pointer.cur"] = cursor;
+  t.UseTestWindow("width = 406\nheight = 225",
+                  "[[unit]]\nnumber = 1\nkind = \"label\"\nname = \"标签1\"\nleft = 0\ntop = 0\n"
+                  "width = 40\nheight = 40\nmouse_pointer = \"pointer.cur\"\n");
+  EXPECT_TRUE(t.LoadTestWindow());
+  t.backend().MouseMove(t.Top(kTest), {10 * scale, 10 * scale});
+  return t.backend().Find(t.Top(kTest))->cursor;
+}
+
+TEST(ScaledScreenTest, ACustomPointerIsShownAsManyDevicePixelsWideAsTheScale) {
+  const platform::CursorSpec one = CustomPointerAt(1), two = CustomPointerAt(kScale);
+  ASSERT_TRUE(one.image && two.image);
+  ASSERT_EQ(one.hot_spot, (platform::Point{5, 7}));
+  ASSERT_EQ(two.image->width, kScale * one.image->width);
+  ASSERT_EQ(two.image->height, kScale * one.image->height);
+  EXPECT_EQ(two.hot_spot, (platform::Point{kScale * one.hot_spot.x, kScale * one.hot_spot.y}));
+  int differing = 0;
+  for (int y = 0; y < two.image->height; ++y)
+    for (int x = 0; x < two.image->width; ++x)
+      differing += two.image->At(x, y) != one.image->At(x / kScale, y / kScale);
+  EXPECT_EQ(differing, 0) << "each logical pixel a block of the scale's size";
+}
+
 }  // namespace
