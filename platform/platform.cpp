@@ -466,7 +466,7 @@ bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
     for (int y = 0; y < to->height; ++y)
       for (int x = 0; x < to->width; ++x) to->At(x, y) = from.At(x / scale_, y / scale_);
     cursor.image = std::move(to);
-    cursor.hot_spot = {cursor.hot_spot.x * scale_, cursor.hot_spot.y * scale_};
+    cursor.hot_spot = ToDevice(cursor.hot_spot);
   }
   w->cursor = std::move(cursor);
   return true;
@@ -498,7 +498,7 @@ bool Platform::SetIcons(WindowId top, std::shared_ptr<const Icons> icons) {
 bool Platform::BeginMoveDrag(WindowId top, Point p) {
   if (!IsTopLevel(top) || !AcceptsInput(top)) return false;
   capture_ = kNoWindow;
-  backend_->BeginMoveDrag(top, {p.x * scale_, p.y * scale_});
+  backend_->BeginMoveDrag(top, ToDevice(p));
   return true;
 }
 

@@ -211,6 +211,7 @@ class Platform final : public BackendSink {
   // Logical to device pixels, and a top-level window's outer and client rectangles on the
   // screen in device pixels, as the backend takes them.
   Rect ToDevice(Rect r) const { return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_}; }
+  Point ToDevice(Point p) const { return {p.x * scale_, p.y * scale_}; }
   Point ToLogical(Point device) const;
   Rect DeviceOuter(const Window& w) const;
   Rect DeviceClient(const Window& w) const;  // the client edge included

@@ -39,9 +39,9 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
     const Rect client = DeviceClient(*top);
     const int edge = top->edge * scale_;
     Point in_top = w->parent == top->id ? Point{0, 0} : OffsetInTop(w->parent);
-    n.screen = {client.x + edge + (in_top.x + w->rect.x) * scale_,
-                client.y + edge + (in_top.y + w->rect.y) * scale_, w->rect.w * scale_,
-                w->rect.h * scale_};
+    n.screen = ToDevice(Rect{in_top.x + w->rect.x, in_top.y + w->rect.y, w->rect.w, w->rect.h});
+    n.screen.x += client.x + edge;
+    n.screen.y += client.y + edge;
   }
   bool showing = true;
   for (const Window* a = w; a; a = a->top_level ? nullptr : Find(a->parent))
