@@ -3,9 +3,9 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include "platform/canvas.h"
+#include "platform/draw/canvas.h"
+#include "platform/draw/pango/text_setup.h"
 #include "platform/picture/decode.h"
-#include "platform/text_setup.h"
 #include "runtime/gradient.h"
 #include "runtime/program_interface.h"
 #include "runtime/resources.h"

@@ -1,7 +1,7 @@
 // The button: the platform's push button, built from the button kind's settings, raising the
 // common events before the button's own handling.
+#include "platform/controls/push_button.h"
 #include "platform/picture/decode.h"
-#include "platform/push_button.h"
 #include "runtime/units.h"
 
 namespace runtime {

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/font.h"
+#include "platform/draw/font.h"
 
 namespace runtime {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/canvas.h"
+#include "platform/draw/canvas.h"
 #include "runtime/executable_path.h"
 #include "runtime/units.h"
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "platform/open_backend.h"
-#include "platform/text_setup.h"
+#include "platform/backends/open_backend.h"
+#include "platform/draw/pango/text_setup.h"
 #include "runtime/program_interface.h"
 #include "runtime/resources.h"
 #include "runtime/runtime.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/geometry.h"
+#include "platform/core/geometry.h"
 
 namespace runtime {
 

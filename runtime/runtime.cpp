@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/error_box.h"
+#include "platform/controls/error_box.h"
 #include "runtime/executable_path.h"
 
 namespace runtime {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/platform.h"
+#include "platform/core/platform.h"
+#include "platform/draw/font.h"
 #include "runtime/form_loader.h"
 #include "runtime/form_model.h"
 #include "runtime/handlers.h"

@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "platform/draw/font.h"
 #include "runtime/units.h"
 
 namespace runtime {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/core/platform.h"
 #include "runtime/runtime.h"
 
 namespace runtime {

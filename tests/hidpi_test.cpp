@@ -1,7 +1,7 @@
 // A scaled screen (two device pixels to a logical one each way, as at 192 dpi): the windows keep
 // their logical layout and are drawn at the device's resolution; input at device positions
 // reaches the same controls.
-#include "platform/metrics.h"
+#include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
 #include "tests/runtime_support.h"

@@ -1,5 +1,5 @@
 // The label and button kinds: the gradient rule, borders, captions, stacking.
-#include "platform/metrics.h"
+#include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
 #include "tests/runtime_support.h"

@@ -2,9 +2,9 @@
 // stacking, and the canvas to the pixel.
 #include <cairo.h>
 
-#include "platform/error_box.h"
-#include "platform/metrics.h"
-#include "platform/push_button.h"
+#include "platform/controls/error_box.h"
+#include "platform/controls/push_button.h"
+#include "platform/core/metrics.h"
 #include "tests/test_support.h"
 
 namespace {

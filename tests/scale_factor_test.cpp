@@ -1,5 +1,5 @@
 // The scale factor is chosen as desktop toolkits choose it, and bounded against any resources.
-#include "platform/scale_factor.h"
+#include "platform/backends/x11/scale_factor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The text set-up: the narrowed font configuration must draw exactly what the system's does.
-#include "platform/text_setup.h"
+#include "platform/draw/pango/text_setup.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/image.h"
+#include "platform/core/image.h"
 
 namespace platform {
 

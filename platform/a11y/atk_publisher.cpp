@@ -1,0 +1,389 @@
+#include "platform/a11y/atk_publisher.h"
+
+#include <atk/atk.h>
+#include <dlfcn.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "platform/core/platform.h"
+
+// One ATK object per node: the application (window id 0), a window (which also implements
+// AtkWindow, whose signals announce activation), a label or a button (AtkAction).
+struct LsAccessible {
+  AtkObject parent;
+  platform::AccessibilityPublisher::Impl* owner;
+  platform::WindowId id;
+};
+struct LsAccessibleClass {
+  AtkObjectClass parent_class;
+};
+struct LsWindow {
+  LsAccessible parent;
+};
+struct LsWindowClass {
+  LsAccessibleClass parent_class;
+};
+
+namespace platform {
+
+struct AccessibilityPublisher::Impl {
+  Platform* platform = nullptr;
+  AtkObject* app = nullptr;
+  std::map<WindowId, AtkObject*> objects;
+  AccessibleNode tree;
+  std::map<WindowId, const AccessibleNode*> nodes;
+  GMainContext* context = nullptr;
+  std::vector<GPollFD> gfds;
+  size_t first_fd = 0;
+  gint max_priority = 0;
+
+  const AccessibleNode* NodeOf(WindowId id) const {
+    if (id == 0) return &tree;
+    auto it = nodes.find(id);
+    return it == nodes.end() ? nullptr : it->second;
+  }
+  AtkObject* ObjectOf(WindowId id) {
+    if (id == 0) return app;
+    auto it = objects.find(id);
+    return it == objects.end() ? nullptr : it->second;
+  }
+};
+
+}  // namespace platform
+
+namespace {
+
+using platform::AccessibilityPublisher;
+using platform::AccessibleNode;
+using platform::AccessibleRole;
+
+void ComponentInit(gpointer g, gpointer) {
+  auto* iface = static_cast<AtkComponentIface*>(g);
+  iface->get_extents = [](AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType) {
+    auto* self = reinterpret_cast<LsAccessible*>(c);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    platform::Rect r = n ? n->screen : platform::Rect{};
+    *x = r.x, *y = r.y, *w = r.w, *h = r.h;
+  };
+}
+
+void ActionInit(gpointer g, gpointer) {
+  auto* iface = static_cast<AtkActionIface*>(g);
+  iface->get_n_actions = [](AtkAction* a) -> gint {
+    auto* self = reinterpret_cast<LsAccessible*>(a);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    return n ? gint(n->actions.size()) : 0;
+  };
+  iface->get_name = [](AtkAction* a, gint i) -> const gchar* {
+    auto* self = reinterpret_cast<LsAccessible*>(a);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    return n && i >= 0 && size_t(i) < n->actions.size() ? n->actions[size_t(i)].c_str() : nullptr;
+  };
+  // Carried out from the program's own loop, as a click would be, not inside the bus call.
+  iface->do_action = [](AtkAction* a, gint i) -> gboolean {
+    auto* self = reinterpret_cast<LsAccessible*>(a);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    if (!n || i < 0 || size_t(i) >= n->actions.size() || !n->state.sensitive) return FALSE;
+    self->owner->platform->Post(
+        {.type = platform::MessageType::kAccessibleAction, .window = self->id, .code = i});
+    return TRUE;
+  };
+}
+
+void WindowInit(gpointer, gpointer) {}
+
+G_DEFINE_TYPE_WITH_CODE(LsAccessible, ls_accessible, ATK_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+
+void ls_accessible_init(LsAccessible*) {}
+
+void ls_accessible_class_init(LsAccessibleClass* klass) {
+  AtkObjectClass* k = ATK_OBJECT_CLASS(klass);
+  k->get_n_children = [](AtkObject* o) -> gint {
+    auto* self = reinterpret_cast<LsAccessible*>(o);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    return n ? gint(n->children.size()) : 0;
+  };
+  k->ref_child = [](AtkObject* o, gint i) -> AtkObject* {
+    auto* self = reinterpret_cast<LsAccessible*>(o);
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    if (!n || i < 0 || size_t(i) >= n->children.size()) return nullptr;
+    AtkObject* child = self->owner->ObjectOf(n->children[size_t(i)].id);
+    return child ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+  };
+  k->get_index_in_parent = [](AtkObject* o) -> gint {
+    auto* self = reinterpret_cast<LsAccessible*>(o);
+    AtkObject* parent = atk_object_get_parent(o);
+    if (!self->owner || !parent) return -1;
+    const AccessibleNode* p = self->owner->NodeOf(reinterpret_cast<LsAccessible*>(parent)->id);
+    for (size_t i = 0; p && i < p->children.size(); ++i)
+      if (p->children[i].id == self->id) return gint(i);
+    return -1;
+  };
+  k->ref_state_set = [](AtkObject* o) -> AtkStateSet* {
+    auto* self = reinterpret_cast<LsAccessible*>(o);
+    AtkStateSet* set = atk_state_set_new();
+    const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
+    if (!n) {
+      atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+      return set;
+    }
+    const platform::AccessibleState& s = n->state;
+    if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
+    if (s.showing) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
+    if (s.sensitive) atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
+    if (s.sensitive) atk_state_set_add_state(set, ATK_STATE_ENABLED);
+    if (s.focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
+    if (s.focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+    if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+    if (s.modal) atk_state_set_add_state(set, ATK_STATE_MODAL);
+    return set;
+  };
+}
+
+G_DEFINE_TYPE_WITH_CODE(LsWindow, ls_window, ls_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+void ls_window_init(LsWindow*) {}
+void ls_window_class_init(LsWindowClass*) {}
+
+AtkRole AtkRoleOf(AccessibleRole r) {
+  switch (r) {
+    case AccessibleRole::kApplication:
+      return ATK_ROLE_APPLICATION;
+    case AccessibleRole::kFrame:
+      return ATK_ROLE_FRAME;
+    case AccessibleRole::kDialog:
+      return ATK_ROLE_DIALOG;
+    case AccessibleRole::kLabel:
+      return ATK_ROLE_LABEL;
+    case AccessibleRole::kPushButton:
+      return ATK_ROLE_PUSH_BUTTON;
+    case AccessibleRole::kNone:
+      break;
+  }
+  return ATK_ROLE_UNKNOWN;
+}
+
+// The bridge listens to ATK's signals through the toolkit's AtkUtil: "Atk:AtkObject:state-change"
+// names a type and a signal, and the listener becomes an emission hook on it (as GTK does).
+std::map<guint, std::pair<guint, gulong>>& Listeners() {
+  static std::map<guint, std::pair<guint, gulong>> listeners;
+  return listeners;
+}
+
+guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* event_type) {
+  gchar** parts = g_strsplit(event_type, ":", 3);
+  guint id = 0;
+  if (g_strv_length(parts) == 3) {
+    GType type = g_type_from_name(parts[1]);
+    if (type) {
+      gpointer klass = G_TYPE_IS_INTERFACE(type) ? nullptr : g_type_class_ref(type);
+      guint signal = g_signal_lookup(parts[2], type);
+      if (signal) {
+        gulong hook = g_signal_add_emission_hook(signal, 0, listener, g_strdup(event_type), g_free);
+        static guint next = 1;
+        id = next++;
+        Listeners()[id] = {signal, hook};
+      }
+      if (klass) g_type_class_unref(klass);
+    }
+  }
+  g_strfreev(parts);
+  return id;
+}
+
+void RemoveGlobalEventListener(guint id) {
+  auto it = Listeners().find(id);
+  if (it == Listeners().end()) return;
+  g_signal_remove_emission_hook(it->second.first, it->second.second);
+  Listeners().erase(it);
+}
+
+AccessibilityPublisher::Impl* g_impl = nullptr;
+
+void IndexNodes(const AccessibleNode& n, std::map<platform::WindowId, const AccessibleNode*>* out) {
+  for (const AccessibleNode& c : n.children) {
+    (*out)[c.id] = &c;
+    IndexNodes(c, out);
+  }
+}
+
+}  // namespace
+
+namespace platform {
+
+std::unique_ptr<AccessibilityPublisher> AccessibilityPublisher::Start(Platform* platform) {
+  if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
+    return nullptr;
+  void* bridge = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!bridge) return nullptr;
+  auto init = reinterpret_cast<int (*)(int*, char***)>(dlsym(bridge, "atk_bridge_adaptor_init"));
+  if (!init) return nullptr;
+
+  auto impl = std::make_unique<Impl>();
+  impl->platform = platform;
+  impl->context = g_main_context_default();
+  g_main_context_acquire(impl->context);
+  g_impl = impl.get();
+
+  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+  util->get_root = []() -> AtkObject* { return g_impl ? g_impl->app : nullptr; };
+  util->get_toolkit_name = []() -> const gchar* { return "lanshaji-gifts"; };
+  util->get_toolkit_version = []() -> const gchar* { return "1.0"; };
+  util->add_global_event_listener = AddGlobalEventListener;
+  util->remove_global_event_listener = RemoveGlobalEventListener;
+
+  auto* app = static_cast<LsAccessible*>(g_object_new(ls_accessible_get_type(), nullptr));
+  app->owner = impl.get();
+  app->id = 0;
+  impl->app = ATK_OBJECT(app);
+  atk_object_set_role(impl->app, ATK_ROLE_APPLICATION);
+  impl->tree = platform->AccessibleTree();
+  atk_object_set_name(impl->app, impl->tree.name.c_str());
+  auto publisher =
+      std::unique_ptr<AccessibilityPublisher>(new AccessibilityPublisher(std::move(impl)));
+  if (init(nullptr, nullptr) != 0) return nullptr;
+  publisher->Sync();
+  return publisher;
+}
+
+AccessibilityPublisher::AccessibilityPublisher(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)) {}
+
+AccessibilityPublisher::~AccessibilityPublisher() {
+  for (auto& [id, o] : impl_->objects) {
+    reinterpret_cast<LsAccessible*>(o)->owner = nullptr;
+    g_object_unref(o);
+  }
+  reinterpret_cast<LsAccessible*>(impl_->app)->owner = nullptr;
+  g_main_context_release(impl_->context);
+  g_impl = nullptr;
+}
+
+void AccessibilityPublisher::Sync() {
+  Impl& m = *impl_;
+  AccessibleNode before = std::move(m.tree);
+  std::map<WindowId, const AccessibleNode*> old_nodes;
+  IndexNodes(before, &old_nodes);
+  m.tree = m.platform->AccessibleTree();
+  m.nodes.clear();
+  IndexNodes(m.tree, &m.nodes);
+  if (before.name != m.tree.name) atk_object_set_name(m.app, m.tree.name.c_str());
+
+  // New objects first, so that every event names an object that can be asked about.
+  std::vector<std::pair<const AccessibleNode*, WindowId>> added;  // node, parent id
+  std::function<void(const AccessibleNode&)> walk = [&](const AccessibleNode& parent) {
+    for (const AccessibleNode& c : parent.children) {
+      AtkObject* o = m.ObjectOf(c.id);
+      if (!o) {
+        GType type = c.role == AccessibleRole::kFrame || c.role == AccessibleRole::kDialog
+                         ? ls_window_get_type()
+                         : ls_accessible_get_type();
+        auto* a = static_cast<LsAccessible*>(g_object_new(type, nullptr));
+        a->owner = &m;
+        a->id = c.id;
+        o = ATK_OBJECT(a);
+        m.objects[c.id] = o;
+        added.push_back({&c, parent.id});
+      }
+      atk_object_set_parent(o, m.ObjectOf(parent.id));
+      atk_object_set_role(o, AtkRoleOf(c.role));
+      if (const char* name = atk_object_get_name(o); !name || c.name != name)
+        atk_object_set_name(o, c.name.c_str());
+      walk(c);
+    }
+  };
+  walk(m.tree);
+
+  // Objects whose windows are gone.
+  for (auto it = m.objects.begin(); it != m.objects.end();) {
+    if (m.nodes.count(it->first)) {
+      ++it;
+      continue;
+    }
+    AtkObject* o = it->second;
+    const AccessibleNode* was = old_nodes.count(it->first) ? old_nodes[it->first] : nullptr;
+    if (was && (was->role == AccessibleRole::kFrame || was->role == AccessibleRole::kDialog)) {
+      if (was->state.active) g_signal_emit_by_name(o, "deactivate");
+      g_signal_emit_by_name(o, "destroy");
+      g_signal_emit_by_name(m.app, "children-changed::remove", -1, o);
+    }
+    reinterpret_cast<LsAccessible*>(o)->owner = nullptr;
+    g_object_unref(o);
+    it = m.objects.erase(it);
+  }
+  for (auto [node, parent] : added) {
+    AtkObject* o = m.ObjectOf(node->id);
+    const AccessibleNode* p = m.NodeOf(parent);
+    gint index = 0;
+    for (size_t i = 0; p && i < p->children.size(); ++i)
+      if (p->children[i].id == node->id) index = gint(i);
+    g_signal_emit_by_name(m.ObjectOf(parent), "children-changed::add", index, o);
+    if (node->role == AccessibleRole::kFrame || node->role == AccessibleRole::kDialog)
+      g_signal_emit_by_name(o, "create");
+  }
+
+  // States: deactivation before activation, focus last.
+  auto changed = [&](const AccessibleNode& n, auto field) {
+    auto it = old_nodes.find(n.id);
+    bool was = it != old_nodes.end() && it->second->state.*field;
+    return was != n.state.*field;
+  };
+  std::vector<const AccessibleNode*> all;
+  for (auto& [id, n] : m.nodes) all.push_back(n);
+  for (const AccessibleNode* n : all)
+    if (changed(*n, &AccessibleState::active) && !n->state.active) {
+      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_ACTIVE, FALSE);
+      g_signal_emit_by_name(m.ObjectOf(n->id), "deactivate");
+    }
+  for (const AccessibleNode* n : all) {
+    AtkObject* o = m.ObjectOf(n->id);
+    if (changed(*n, &AccessibleState::showing)) {
+      atk_object_notify_state_change(o, ATK_STATE_VISIBLE, n->state.showing);
+      atk_object_notify_state_change(o, ATK_STATE_SHOWING, n->state.showing);
+    }
+    if (changed(*n, &AccessibleState::sensitive)) {
+      atk_object_notify_state_change(o, ATK_STATE_SENSITIVE, n->state.sensitive);
+      atk_object_notify_state_change(o, ATK_STATE_ENABLED, n->state.sensitive);
+    }
+  }
+  for (const AccessibleNode* n : all)
+    if (changed(*n, &AccessibleState::active) && n->state.active) {
+      g_signal_emit_by_name(m.ObjectOf(n->id), "activate");
+      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_ACTIVE, TRUE);
+    }
+  for (const AccessibleNode* n : all)
+    if (changed(*n, &AccessibleState::focused))
+      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_FOCUSED, n->state.focused);
+}
+
+int AccessibilityPublisher::Prepare(std::vector<pollfd>* fds) {
+  Impl& m = *impl_;
+  g_main_context_prepare(m.context, &m.max_priority);
+  gint timeout = -1;
+  if (m.gfds.empty()) m.gfds.resize(8);
+  gint n;
+  while ((n = g_main_context_query(m.context, m.max_priority, &timeout, m.gfds.data(),
+                                   gint(m.gfds.size()))) > gint(m.gfds.size()))
+    m.gfds.resize(size_t(n));
+  m.gfds.resize(size_t(n));
+  m.first_fd = fds->size();
+  for (const GPollFD& g : m.gfds) fds->push_back({g.fd, short(g.events), 0});
+  return timeout;
+}
+
+void AccessibilityPublisher::Dispatch(const std::vector<pollfd>& fds) {
+  Impl& m = *impl_;
+  for (size_t i = 0; i < m.gfds.size() && m.first_fd + i < fds.size(); ++i)
+    m.gfds[i].revents = gushort(fds[m.first_fd + i].revents);
+  if (g_main_context_check(m.context, m.max_priority, m.gfds.data(), gint(m.gfds.size())))
+    g_main_context_dispatch(m.context);
+}
+
+}  // namespace platform

@@ -1,0 +1,241 @@
+#include "platform/backends/x11/x11_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::x11 {
+namespace {
+
+// Errors are asynchronous. Those another client can cause are expected and ignored: any request
+// on a window it has destroyed (BadWindow, BadDrawable), and the focus or a restack asked for a
+// window that is not viewable yet or any more (BadMatch). Anything else is a fault of ours: it is
+// said on standard error, never fatal.
+extern "C" int OnXError(Display* d, XErrorEvent* e) {
+  const bool expected = e->error_code == BadWindow || e->error_code == BadDrawable ||
+                        (e->error_code == BadMatch && (e->request_code == X_SetInputFocus ||
+                                                       e->request_code == X_ConfigureWindow));
+  if (!expected) {
+    char text[128] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "lanshaji-gifts: X error %s (request %d.%d)\n", text, int(e->request_code),
+                 int(e->minor_code));
+  }
+  return 0;
+}
+
+// Whether something listens where a display name points: the local socket of ":N" (or
+// "unix:N"), or TCP port 6000 + N of "host:N". Tells a refused connection from a missing server,
+// which XOpenDisplay does not.
+bool ServerListensAt(const char* name) {
+  std::string display(name);
+  size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return false;
+  std::string host = display.substr(0, colon);
+  int number = std::atoi(display.c_str() + colon + 1);
+  if (host.empty() || host == "unix") {
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) close(fd);
+    if (ok) return true;
+    // The abstract socket, which Xvfb and Xorg also listen on.
+    a.sun_path[0] = '\0';
+    std::snprintf(a.sun_path + 1, sizeof a.sun_path - 1, "%s", path.c_str());
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a),
+                            socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0;
+    if (fd >= 0) close(fd);
+    return ok;
+  }
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
+    return false;
+  bool ok = false;
+  for (addrinfo* i = found; i && !ok; i = i->ai_next) {
+    int fd = socket(i->ai_family, i->ai_socktype | SOCK_CLOEXEC, i->ai_protocol);
+    ok = fd >= 0 && connect(fd, i->ai_addr, i->ai_addrlen) == 0;
+    if (fd >= 0) close(fd);
+  }
+  freeaddrinfo(found);
+  return ok;
+}
+
+// A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
+// without running exit handlers that would talk to the dead connection again.
+extern "C" int OnXIoError(Display*) {
+  static const char kMessage[] = "lanshaji-gifts: the connection to the X server was lost\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(1);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::Open(std::string* why) {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) {
+    *why = "DISPLAY is not set: there is no display to show the windows on";
+    return nullptr;
+  }
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    *why = std::string("cannot open the display \"") + name + "\": " +
+           (ServerListensAt(name) ? "the X server refused the connection (no authorisation: "
+                                    "check XAUTHORITY or xhost)"
+                                  : "no X server answers there");
+    return nullptr;
+  }
+  // Every pixel is computed in true colour; a palette display would show noise.
+  const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  if (visual->c_class != TrueColor) {
+    static const char* const kClasses[] = {"StaticGray",  "GrayScale", "StaticColor",
+                                           "PseudoColor", "TrueColor", "DirectColor"};
+    int c = visual->c_class;
+    *why = std::string("the display's default visual is ") +
+           (c >= 0 && c < 6 ? kClasses[c] : "of an unknown class") + " at depth " +
+           std::to_string(DefaultDepth(d, DefaultScreen(d))) +
+           ": this program draws only on true-colour displays";
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIoError);
+  return std::unique_ptr<Connection>(new Connection(d));
+}
+
+Connection::Connection(Display* d)
+    : display_(d), screen_(DefaultScreen(d)), root_(RootWindow(d, screen_)) {
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_STATE",
+                         "WM_CHANGE_STATE",
+                         "WM_TRANSIENT_FOR",
+                         "WM_CLIENT_MACHINE",
+                         "UTF8_STRING",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_PID",
+                         "_NET_WM_PING",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_WM_STATE_SKIP_PAGER",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_STATE_HIDDEN",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_FRAME_EXTENTS",
+                         "_NET_REQUEST_FRAME_EXTENTS",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_WM_MOVERESIZE",
+                         "_MOTIF_WM_HINTS",
+                         "_LANSHAJI_REQUEST",
+                         "_LANSHAJI_ANSWER",
+                         "_LANSHAJI_DISABLED",
+                         "_NET_SUPPORTED",
+                         "_NET_WM_STATE_MODAL",
+                         "_NET_WM_USER_TIME",
+                         "WM_CLIENT_LEADER",
+                         "_LANSHAJI_TIMESTAMP"};
+  constexpr int kCount = sizeof names / sizeof names[0];
+  static_assert(kCount * sizeof(Atom) == sizeof(Atoms));
+  // One round trip for all of them.
+  XInternAtoms(d, const_cast<char**>(names), kCount, False, reinterpret_cast<Atom*>(&atoms_));
+}
+
+Connection::~Connection() { XCloseDisplay(display_); }
+
+std::vector<long> Connection::Read32(::Window w, Atom property, Atom type, long limit) {
+  Atom actual;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display_, w, property, 0, limit, False, type, &actual, &format, &n, &after,
+                         &data) == Success &&
+      data && actual == type && format == 32) {
+    auto* v = reinterpret_cast<long*>(data);  // format 32 arrives as long[]
+    values.assign(v, v + n);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+bool Connection::HasWindowManager() {
+  auto check = [&](::Window w, ::Window* out) {
+    std::vector<long> v = Read32(w, atoms_.net_supporting_wm_check, XA_WINDOW, 1);
+    if (v.size() == 1) *out = ::Window(v[0]);
+    return v.size() == 1;
+  };
+  ::Window child = 0, self = 0;
+  if (!(check(root_, &child) && check(child, &self) && self == child)) {
+    wm_check_ = 0;
+    wm_supported_.clear();
+    return false;
+  }
+  if (child != wm_check_) {
+    // Another window manager: learn what it supports, once.
+    wm_check_ = child;
+    wm_supported_.clear();
+    for (long atom : Read32(root_, atoms_.net_supported, XA_ATOM, 4096))
+      wm_supported_.push_back(Atom(atom));
+  }
+  return true;
+}
+
+bool Connection::WindowManagerSupports(Atom feature) const {
+  return std::find(wm_supported_.begin(), wm_supported_.end(), feature) != wm_supported_.end();
+}
+
+Rect Connection::PrimaryMonitor() {
+  Rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  if (randr_ < 0) {
+    int event_base, error_base, major = 0, minor = 0;
+    randr_ = XRRQueryExtension(display_, &event_base, &error_base) &&
+             XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
+  }
+  if (randr_) {
+    int n = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &n);
+    Rect found;
+    for (int i = 0; monitors && i < n; ++i) {
+      const XRRMonitorInfo& m = monitors[i];
+      // The primary one; the first one when none is marked primary.
+      if (m.primary || i == 0) found = {m.x, m.y, m.width, m.height};
+      if (m.primary) break;
+    }
+    if (monitors) XRRFreeMonitors(monitors);
+    if (!found.Empty()) return found;
+  }
+  if (XineramaIsActive(display_)) {
+    int n = 0;
+    XineramaScreenInfo* screens = XineramaQueryScreens(display_, &n);
+    Rect found;
+    if (screens && n > 0)
+      found = {screens[0].x_org, screens[0].y_org, screens[0].width, screens[0].height};
+    if (screens) XFree(screens);
+    if (!found.Empty()) return found;
+  }
+  return screen;
+}
+
+}  // namespace platform::x11

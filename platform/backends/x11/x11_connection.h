@@ -1,0 +1,59 @@
+// The connection to the X server: the display, the atoms the backend uses, error handling and
+// the question whether a window manager is running.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/geometry.h"
+
+namespace platform::x11 {
+
+struct Atoms {
+  Atom wm_protocols, wm_delete_window, wm_state, wm_change_state, wm_transient_for,
+      wm_client_machine, utf8_string, net_wm_name, net_wm_icon, net_wm_pid, net_wm_ping,
+      net_wm_state, net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_above,
+      net_wm_state_hidden, net_wm_state_maximized_vert, net_wm_state_maximized_horz,
+      net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog, net_active_window,
+      net_frame_extents, net_request_frame_extents, net_supporting_wm_check, net_wm_moveresize,
+      motif_wm_hints, request, answer, disabled, net_supported, net_wm_state_modal,
+      net_wm_user_time, wm_client_leader, timestamp;
+};
+
+class Connection {
+ public:
+  // Nothing when no display can be opened or it cannot show our pixels; *why says which, in
+  // words a user can act on.
+  static std::unique_ptr<Connection> Open(std::string* why);
+  ~Connection();
+
+  Display* display() const { return display_; }
+  int screen() const { return screen_; }
+  ::Window root() const { return root_; }
+  const Atoms& atoms() const { return atoms_; }
+  // The values of a format-32 property of this type (at most `limit` of them); empty when the
+  // window or the property is not there, or it has another type or format.
+  std::vector<long> Read32(::Window w, Atom property, Atom type, long limit);
+  // A window manager is running: it answers activation requests.
+  bool HasWindowManager();
+  // The running window manager lists this in _NET_SUPPORTED (asked when HasWindowManager last
+  // found a manager different from the one before).
+  bool WindowManagerSupports(Atom feature) const;
+  // The primary monitor: RandR 1.5 monitors, else Xinerama's first screen, else the screen.
+  Rect PrimaryMonitor();
+
+ private:
+  explicit Connection(Display* d);
+  Display* display_;
+  int screen_;
+  ::Window root_;
+  Atoms atoms_;
+  ::Window wm_check_ = 0;  // the window manager whose _NET_SUPPORTED is below
+  std::vector<Atom> wm_supported_;
+  int randr_ = -1;  // 1: RandR 1.5 monitors; 0: none; -1: not asked yet
+};
+
+}  // namespace platform::x11

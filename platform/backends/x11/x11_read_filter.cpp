@@ -1,0 +1,95 @@
+// What Xlib keeps of an event as it reads it off the connection. Xlib reads everything the
+// server has sent whenever it looks for events, faster than the program handles them, and queues
+// it without bound: another client that sends events to our windows as fast as the server takes
+// them would fill memory before the program saw any of them. Events are therefore judged here,
+// on reading, by the converter Xlib calls for each one, before they take a place in the queue.
+#include <cstdio>
+
+#include "platform/backends/x11/x11_backend.h"
+
+// Xlib's internal header (it declares XESetWireToEvent) defines min and max as macros: it comes
+// after every C++ header, and the macros go.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace platform::x11 {
+namespace {
+
+using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
+
+// Xlib's own converters, one per core event type, and the backend they filter for (a process has
+// one connection to the display).
+WireToEvent xlib_converters[LASTEvent];
+X11Backend* filtering_for = nullptr;
+
+Bool ConvertAndFilter(Display* dpy, XEvent* event, xEvent* wire) {
+  const int type = wire->u.u.type & 0x7f;
+  if (!xlib_converters[type](dpy, event, wire)) return False;
+  return filtering_for && filtering_for->KeepOnRead(*event) ? True : False;
+}
+
+bool SyntheticIgnored(int type) {
+  // Any client can send any event to our windows. What changes the program's picture of the
+  // world (windows destroyed, mapped, reparented, focused) and what the user types or clicks is
+  // taken only from the server: input comes from real devices or XTEST, as xterm has it by
+  // default. A window manager's synthetic ConfigureNotify is kept (its position is asked of the
+  // server again); client messages are the protocols' own channel.
+  return type != ClientMessage && type != ConfigureNotify;
+}
+
+}  // namespace
+
+void X11Backend::InstallReadFilter() {
+  filtering_for = this;
+  for (int type = KeyPress; type < LASTEvent; ++type)
+    xlib_converters[type] = XESetWireToEvent(dpy_, type, ConvertAndFilter);
+}
+
+void X11Backend::RemoveReadFilter() {
+  for (int type = KeyPress; type < LASTEvent; ++type)
+    XESetWireToEvent(dpy_, type, xlib_converters[type]);
+  filtering_for = nullptr;
+}
+
+bool X11Backend::KeepOnRead(const XEvent& e) {
+  if (!e.xany.send_event) return true;
+  if (SyntheticIgnored(e.type)) return false;
+  // Label requests wait in the queue and then in the table of pending ones: together at most
+  // kMaxPendingRequests; the excess is dropped, counted, before it costs anything.
+  if (IsLabelRequest(e)) {
+    if (queued_requests_ + requests_.size() >= kMaxPendingRequests) {
+      DropRequest();
+      return false;
+    }
+    ++queued_requests_;
+    return true;
+  }
+  // Other synthetic events (protocol messages, window managers' configure notices) come a few at
+  // a time; a flood of them is cut at the same bound.
+  if (queued_synthetic_ >= kMaxPendingRequests) return false;
+  ++queued_synthetic_;
+  return true;
+}
+
+void X11Backend::TakenFromQueue(const XEvent& e) {
+  if (!e.xany.send_event) return;
+  if (IsLabelRequest(e))
+    --queued_requests_;
+  else
+    --queued_synthetic_;
+}
+
+bool X11Backend::IsLabelRequest(const XEvent& e) const {
+  return e.type == ClientMessage && e.xclient.message_type == conn_->atoms().request;
+}
+
+void X11Backend::DropRequest() {
+  // One line, the first time: a client floods the program.
+  if (dropped_requests_++ == 0)
+    std::fprintf(stderr,
+                 "lanshaji-gifts: label requests come faster than they can be answered; the "
+                 "excess is dropped\n");
+}
+
+}  // namespace platform::x11

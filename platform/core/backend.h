@@ -1,0 +1,139 @@
+// The narrow interface between the platform core and a windowing system. A backend creates and
+// shows top-level surfaces, sets their hints, presents pixels and turns native events into calls
+// on the sink. Everything else (hit testing, focus, enable rules, stacking of children, the
+// message queue) lives once, in the core.
+#pragma once
+
+#include <poll.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/geometry.h"
+#include "platform/core/image.h"
+#include "platform/core/message.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+enum class FrameKind : uint8_t { kNone, kFixed, kSizable };
+
+struct WindowStyle {
+  FrameKind frame = FrameKind::kFixed;
+  bool caption = true;       // a caption bar
+  bool tool_window = false;  // small caption
+  bool client_edge = false;  // sunken edge inside the frame
+  bool system_menu = true;   // window menu, icon and close button on the caption
+  bool minimize_box = true;
+  bool maximize_box = false;
+  bool movable = true;
+  bool taskbar_button = true;
+  bool topmost = false;
+  // A modal window: the window manager keeps it above, and hands it the activation of, the
+  // windows it is modal for.
+  bool modal = false;
+};
+
+struct Icons {
+  Image big;    // 32 x 32 logical pixels: as many device pixels as the scale makes them
+  Image small;  // 16 x 16 likewise
+};
+
+// Stock pointers by number (0 is "the class's arrow"); custom ones carry a picture and hot spot.
+struct CursorSpec {
+  int stock = 0;
+  std::shared_ptr<const Image> image;
+  Point hot_spot;
+  friend bool operator==(const CursorSpec& a, const CursorSpec& b) {
+    return a.stock == b.stock && a.image == b.image && a.hot_spot == b.hot_spot;
+  }
+};
+
+enum class ShowMode : uint8_t { kHide, kNormal, kNoActivate, kMinimized, kMaximized, kRestore };
+
+// What a backend needs to create the native surface of a top-level window.
+struct SurfaceSpec {
+  std::string title;
+  std::string class_name;
+  WindowStyle style;
+  Rect outer;   // the classic outer rectangle (platform metrics) on the screen
+  Rect client;  // the client rectangle on the screen (client edge included)
+  WindowId owner = kNoWindow;
+  bool invisible = false;  // never shown: only an owner for other windows
+  std::shared_ptr<const Icons> icons;
+};
+
+// Calls a backend makes into the core as it translates native events. Points are client
+// coordinates of the top-level window, in device pixels.
+class BackendSink {
+ public:
+  virtual ~BackendSink() = default;
+  virtual void OnMouseButton(WindowId top, Point p, MouseButton b, bool down, bool double_click,
+                             uint32_t modifiers) = 0;
+  virtual void OnMouseMove(WindowId top, Point p, uint32_t modifiers) = 0;
+  virtual void OnMouseWheel(WindowId top, Point p, int delta, uint32_t modifiers) = 0;
+  // text: the UTF-8 character the key types, if any.
+  virtual void OnKey(WindowId top, int32_t key, bool down, uint32_t modifiers,
+                     const std::string& text) = 0;
+  virtual void OnActivated(WindowId top) = 0;
+  virtual void OnDeactivated(WindowId top) = 0;
+  virtual void OnCloseRequest(WindowId top) = 0;
+  virtual void OnMoved(WindowId top, Point outer_origin) = 0;
+  virtual void OnMinimized(WindowId top, bool minimized) = 0;
+  virtual void OnExposed(WindowId top, Rect r) = 0;
+  virtual void OnDestroyedOutside(WindowId top) = 0;
+  // A request from another process: answer it with Backend::AnswerRequest(token, ...). False
+  // when it names no control: nobody will answer it.
+  virtual bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b,
+                         uint32_t token) = 0;
+};
+
+// Descriptors and a deadline another event source (a D-Bus connection) adds to the wait.
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  // Adds its descriptors; returns the longest wait in milliseconds (-1: no limit).
+  virtual int Prepare(std::vector<pollfd>* fds) = 0;
+  // Handles what the wait found on its descriptors (fds as Prepare left them, with revents).
+  virtual void Dispatch(const std::vector<pollfd>& fds) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void Attach(BackendSink* sink) = 0;
+  // The monitor that windows are centred on, in screen coordinates.
+  virtual Rect PrimaryMonitor() = 0;
+  virtual int ScreenDepth() = 0;
+  // How many device pixels make one logical pixel each way, as the desktop asks (see
+  // scale_factor.h); the same for the whole run. Every rectangle and point below is in device
+  // pixels: the core converts.
+  virtual int ScaleFactor() { return 1; }
+
+  virtual bool CreateSurface(WindowId id, const SurfaceSpec& spec) = 0;
+  virtual void DestroySurface(WindowId id) = 0;
+  virtual void SetTitle(WindowId id, const std::string& title) = 0;
+  virtual void SetIcons(WindowId id, std::shared_ptr<const Icons> icons) = 0;
+  virtual void Show(WindowId id, ShowMode mode) = 0;
+  virtual void Move(WindowId id, Rect outer, Rect client) = 0;
+  virtual void Activate(WindowId id) = 0;
+  virtual void SetEnabled(WindowId id, bool enabled) = 0;
+  virtual void SetCursor(WindowId id, const CursorSpec& cursor) = 0;
+  // Client-area spans that stay visible; empty means the whole rectangle.
+  virtual void SetShape(WindowId id, const std::vector<Rect>& spans) = 0;
+  virtual void BeginMoveDrag(WindowId id, Point client_point) = 0;
+  virtual void Present(WindowId id, cairo_surface_t* backing, Rect damage) = 0;
+  virtual void AnswerRequest(uint32_t token, int32_t answer) = 0;
+  // Blocks until native events have been handled; false when no more can ever come (the
+  // connection is gone, or a headless script has run out).
+  virtual bool WaitEvents() = 0;
+  // Whether an accessibility bus serves this display (assistive technologies are running).
+  virtual bool HasAccessibilityBus() { return false; }
+  // Something else the wait watches besides the display: WaitEvents returns after it has been
+  // dispatched too.
+  virtual void SetWaitSource(WaitSource* /*source*/) {}
+};
+
+}  // namespace platform

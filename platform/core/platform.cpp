@@ -1,0 +1,590 @@
+#include "platform/core/platform.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/a11y/atk_publisher.h"
+#include "platform/backends/x11/scale_factor.h"
+#include "platform/core/metrics.h"
+#include "platform/core/platform_window.h"
+#include "platform/sound/sound_player.h"
+
+namespace platform {
+
+// The record of a window: platform_window.h.
+
+Rect ClientRectFor(const WindowStyle& s, Rect outer) {
+  int frame = s.frame == FrameKind::kNone    ? 0
+              : s.frame == FrameKind::kFixed ? kFixedFrame
+                                             : kSizableFrame;
+  int caption = s.frame != FrameKind::kNone && s.caption
+                    ? (s.tool_window ? kToolCaptionHeight : kCaptionHeight)
+                    : 0;
+  int edge = s.client_edge ? kClientEdge : 0;
+  Rect c{outer.x + frame + edge, outer.y + frame + caption + edge, outer.w - 2 * (frame + edge),
+         outer.h - 2 * (frame + edge) - caption};
+  c.w = std::max(c.w, 0);
+  c.h = std::max(c.h, 0);
+  return c;
+}
+
+Platform::Platform(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)),
+      scale_(std::clamp(backend_->ScaleFactor(), 1, kMaxScaleFactor)) {
+  backend_->Attach(this);
+}
+
+Rect Platform::PrimaryMonitor() {
+  const Rect m = backend_->PrimaryMonitor();
+  return {FloorDiv(m.x, scale_), FloorDiv(m.y, scale_), m.w / scale_, m.h / scale_};
+}
+
+Point Platform::ToLogical(Point device) const {
+  return {FloorDiv(device.x, scale_), FloorDiv(device.y, scale_)};
+}
+
+Rect Platform::DeviceOuter(const Window& w) const {
+  return {w.device_origin.x, w.device_origin.y, w.rect.w * scale_, w.rect.h * scale_};
+}
+
+Rect Platform::DeviceClient(const Window& w) const {
+  const Rect c = ClientRectFor(w.style, w.rect).Inset(-w.edge);
+  return {w.device_origin.x + (c.x - w.rect.x) * scale_,
+          w.device_origin.y + (c.y - w.rect.y) * scale_, c.w * scale_, c.h * scale_};
+}
+
+Platform::~Platform() {
+  // Nothing is published once windows start to go.
+  backend_->SetWaitSource(nullptr);
+  accessibility_.reset();
+  // Owners go before the windows they own; Destroy takes owned windows along.
+  while (!top_levels_.empty()) Destroy(top_levels_.back());
+  for (auto& [id, w] : windows_)
+    if (w->backing) cairo_surface_destroy(w->backing);
+}
+
+Platform::Window* Platform::Find(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() || !it->second->alive ? nullptr : it->second.get();
+}
+
+const Platform::Window* Platform::Find(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() || !it->second->alive ? nullptr : it->second.get();
+}
+
+// ---- creation and destruction ----
+
+WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
+  if (spec.owner != kNoWindow && !IsTopLevel(spec.owner)) return kNoWindow;
+  auto w = std::make_unique<Window>();
+  w->id = next_id_++;
+  w->top_level = true;
+  w->owner = spec.owner;
+  w->rect = spec.outer;
+  w->device_origin = {spec.outer.x * scale_, spec.outer.y * scale_};
+  if (spec.centred) {
+    // The integer formula on the device's pixels, inside the primary monitor.
+    const Rect m = backend_->PrimaryMonitor();
+    w->device_origin = {m.x + (m.w - spec.outer.w * scale_) / 2,
+                        m.y + (m.h - spec.outer.h * scale_) / 2};
+    w->rect.x = FloorDiv(w->device_origin.x, scale_);
+    w->rect.y = FloorDiv(w->device_origin.y, scale_);
+  }
+  w->style = spec.style;
+  w->invisible = spec.invisible;
+  w->title = spec.title;
+  w->icons = spec.icons;
+  w->edge = spec.style.client_edge ? kClientEdge : 0;
+  w->handler = spec.handler ? std::move(spec.handler) : std::make_unique<WindowHandler>();
+  Rect c = ClientRectFor(spec.style, w->rect);
+  w->client = {0, 0, c.w, c.h};
+  SurfaceSpec surface{spec.title,       spec.class_name, spec.style,     DeviceOuter(*w),
+                      DeviceClient(*w), spec.owner,      spec.invisible, spec.icons};
+  if (!backend_->CreateSurface(w->id, surface)) return kNoWindow;
+  WindowId id = w->id;
+  if (!spec.invisible) ResizeBacking(w.get());
+  windows_.emplace(id, std::move(w));
+  top_levels_.push_back(id);
+  Deliver(id, {.type = MessageType::kCreated, .window = id});
+  return Exists(id) ? id : kNoWindow;
+}
+
+WindowId Platform::CreateChild(ChildSpec spec) {
+  Window* parent = Find(spec.parent);
+  if (!parent) return kNoWindow;
+  auto w = std::make_unique<Window>();
+  w->id = next_id_++;
+  w->parent = spec.parent;
+  w->rect = spec.rect;
+  w->client = {0, 0, std::max(spec.rect.w, 0), std::max(spec.rect.h, 0)};
+  w->enabled = !spec.disabled;
+  w->tab_stop = spec.tab_stop;
+  w->control_id = spec.control_id;
+  w->handler = spec.handler ? std::move(spec.handler) : std::make_unique<WindowHandler>();
+  WindowId id = w->id;
+  parent->children.insert(parent->children.begin(), id);
+  windows_.emplace(id, std::move(w));
+  Deliver(id, {.type = MessageType::kCreated, .window = id});
+  return Exists(id) ? id : kNoWindow;
+}
+
+bool Platform::Destroy(WindowId id) {
+  if (!Find(id)) return false;
+  DestroyTree(id, false);
+  return true;
+}
+
+void Platform::DestroyTree(WindowId id, bool surface_gone) {
+  Window* w = Find(id);
+  if (!w) return;
+  // Windows owned by this one go first, then this window's children, then the window itself.
+  if (w->top_level) {
+    std::vector<WindowId> owned;
+    for (WindowId t : top_levels_)
+      if (const Window* o = Find(t); o && o->owner == id) owned.push_back(t);
+    for (WindowId t : owned) DestroyTree(t, false);
+  }
+  Deliver(id, {.type = MessageType::kDestroyed, .window = id});
+  w = Find(id);
+  if (!w) return;
+  std::vector<WindowId> children = w->children;
+  for (WindowId c : children) DestroyTree(c, false);
+  w = Find(id);
+  if (!w) return;
+
+  w->alive = false;
+  if (capture_ == id) capture_ = kNoWindow;
+  if (active_ == id) active_ = kNoWindow;
+  if (Window* p = Find(w->parent)) {
+    std::erase(p->children, id);
+    if (WindowId top = TopLevelOf(w->parent); Window* t = Find(top)) {
+      if (t->focus == id) t->focus = kNoWindow;
+    }
+    Invalidate(w->parent, w->rect);
+  }
+  if (w->top_level) {
+    std::erase(top_levels_, id);
+    if (!surface_gone) backend_->DestroySurface(id);
+    StopSound(id);
+  }
+  std::erase_if(queue_, [id](const Message& m) { return m.window == id; });
+  if (w->depth == 0) Release(w);
+}
+
+void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repeat) {
+  const Window* w = Find(top);
+  if (!w || !w->top_level || data.empty() || sound_failed_) return;
+  std::string why;
+  if (!sound_) sound_ = SoundPlayer::Open(&why);
+  if (sound_ && sound_->Play(top, data, repeat, &why)) return;
+  // No device: silent from here on, as another window's sound would fail the same way. Said
+  // once, whatever the failure.
+  if (!sound_) sound_failed_ = true;
+  if (!sound_said_) std::fprintf(stderr, "lanshaji-gifts: no background sound: %s\n", why.c_str());
+  sound_said_ = true;
+}
+
+void Platform::StopSound(WindowId top) {
+  if (sound_) sound_->Stop(top);
+}
+
+bool Platform::SoundPlaying(WindowId top) const { return sound_ && sound_->Playing(top); }
+
+void Platform::Release(Window* w) {
+  if (w->backing) cairo_surface_destroy(w->backing);
+  windows_.erase(w->id);
+}
+
+int32_t Platform::Deliver(WindowId id, const Message& m) {
+  auto it = windows_.find(id);
+  if (it == windows_.end() || !it->second->alive) return 0;
+  Window* w = it->second.get();
+  ++w->depth;
+  int32_t result = w->handler->OnMessage(*this, m);
+  if (--w->depth == 0 && !w->alive) Release(w);
+  return result;
+}
+
+// ---- queries ----
+
+bool Platform::Exists(WindowId id) const { return Find(id) != nullptr; }
+bool Platform::IsTopLevel(WindowId id) const {
+  const Window* w = Find(id);
+  return w && w->top_level;
+}
+bool Platform::IsVisible(WindowId id) const {
+  const Window* w = Find(id);
+  return w && w->visible;
+}
+bool Platform::IsEnabled(WindowId id) const {
+  const Window* w = Find(id);
+  return w && w->enabled;
+}
+bool Platform::IsMinimized(WindowId id) const {
+  const Window* w = Find(id);
+  return w && w->minimized;
+}
+WindowId Platform::Parent(WindowId id) const {
+  const Window* w = Find(id);
+  return w ? w->parent : kNoWindow;
+}
+WindowId Platform::Owner(WindowId id) const {
+  const Window* w = Find(id);
+  return w ? w->owner : kNoWindow;
+}
+WindowId Platform::TopLevelOf(WindowId id) const {
+  const Window* w = Find(id);
+  while (w && !w->top_level) w = Find(w->parent);
+  return w ? w->id : kNoWindow;
+}
+int32_t Platform::ControlId(WindowId id) const {
+  const Window* w = Find(id);
+  return w ? w->control_id : 0;
+}
+bool Platform::IsTabStop(WindowId id) const {
+  const Window* w = Find(id);
+  return w && w->tab_stop;
+}
+WindowId Platform::ChildByControlId(WindowId parent, int32_t control_id) const {
+  const Window* p = Find(parent);
+  if (!p) return kNoWindow;
+  for (WindowId c : p->children)
+    if (const Window* w = Find(c); w && w->control_id == control_id) return c;
+  return kNoWindow;
+}
+std::vector<WindowId> Platform::Children(WindowId id) const {
+  const Window* w = Find(id);
+  return w ? w->children : std::vector<WindowId>{};
+}
+std::vector<WindowId> Platform::TopLevels() const { return top_levels_; }
+Rect Platform::OuterRect(WindowId top) const {
+  const Window* w = Find(top);
+  return w && w->top_level ? w->rect : Rect{};
+}
+Rect Platform::ClientRect(WindowId id) const {
+  const Window* w = Find(id);
+  return w ? w->client : Rect{};
+}
+Rect Platform::ChildRect(WindowId child) const {
+  const Window* w = Find(child);
+  return w && !w->top_level ? w->rect : Rect{};
+}
+const WindowStyle* Platform::Style(WindowId top) const {
+  const Window* w = Find(top);
+  return w && w->top_level ? &w->style : nullptr;
+}
+std::string Platform::Title(WindowId top) const {
+  const Window* w = Find(top);
+  return w ? w->title : std::string();
+}
+
+// ---- changes ----
+
+bool Platform::Show(WindowId id, ShowMode mode) {
+  Window* w = Find(id);
+  if (!w || (w->invisible && mode != ShowMode::kHide)) return false;
+  if (!w->top_level) {
+    bool visible = mode != ShowMode::kHide;
+    if (w->visible == visible) return true;
+    w->visible = visible;
+    if (!visible) {
+      WindowId top = TopLevelOf(id);
+      if (Window* t = Find(top); t && t->focus == id) SetFocus(top);
+      if (capture_ == id) capture_ = kNoWindow;
+    }
+    Invalidate(w->parent, w->rect);
+    Deliver(id, {.type = MessageType::kShown, .window = id, .code = visible});
+    return true;
+  }
+  if (mode == ShowMode::kHide) {
+    if (!w->visible) return true;
+    w->visible = false;
+    if (active_ == id) Deactivate(id);
+    if (capture_ != kNoWindow && TopLevelOf(capture_) == id) capture_ = kNoWindow;
+    backend_->Show(id, mode);
+    Deliver(id, {.type = MessageType::kShown, .window = id, .code = 0});
+    return true;
+  }
+  bool was_visible = w->visible;
+  w->visible = true;
+  w->minimized = mode == ShowMode::kMinimized;
+  // Activation comes before the first frame, so that the frame already shows the focus where
+  // it will be: nothing changes on the screen once the window has appeared.
+  if ((mode == ShowMode::kNormal || mode == ShowMode::kMaximized || mode == ShowMode::kRestore) &&
+      w->enabled) {
+    SetActive(id);
+    if (!(w = Find(id))) return false;
+  }
+  if (!was_visible) {
+    // The first frame is complete before the window appears.
+    w->damage = w->client.Inset(-w->edge).Translated(w->edge, w->edge);
+    UpdateWindow(id);
+  }
+  backend_->Show(id, mode);
+  if (!Find(id)) return false;
+  if (!was_visible) Deliver(id, {.type = MessageType::kShown, .window = id, .code = 1});
+  return Exists(id);
+}
+
+bool Platform::Enable(WindowId id, bool enabled) {
+  Window* w = Find(id);
+  if (!w) return false;
+  if (w->enabled == enabled) return true;
+  w->enabled = enabled;
+  if (!enabled && capture_ != kNoWindow) {
+    for (WindowId c = capture_; c != kNoWindow; c = Parent(c))
+      if (c == id) capture_ = kNoWindow;
+  }
+  // A control shows its state; a top-level window looks the same either way (its controls keep
+  // theirs), so it is not repainted: a modal window's first frame does not wait behind a repaint
+  // of the window it disables.
+  if (w->top_level)
+    backend_->SetEnabled(id, enabled);
+  else
+    Invalidate(id);
+  Deliver(id, {.type = MessageType::kEnabled, .window = id, .code = enabled});
+  return Exists(id);
+}
+
+bool Platform::Move(WindowId id, Rect r) {
+  Window* w = Find(id);
+  if (!w) return false;
+  Rect old = w->rect;
+  if (old == r) return true;
+  w->rect = r;
+  if (w->top_level) {
+    // A device origin the logical one cannot say (a centred window's) stays while it holds.
+    if (old.x != r.x) w->device_origin.x = r.x * scale_;
+    if (old.y != r.y) w->device_origin.y = r.y * scale_;
+    Rect c = ClientRectFor(w->style, r);
+    bool resized = c.w != w->client.w || c.h != w->client.h;
+    w->client = {0, 0, c.w, c.h};
+    if (resized && !w->invisible) ResizeBacking(w);
+    backend_->Move(id, DeviceOuter(*w), DeviceClient(*w));
+  } else {
+    w->client = {0, 0, std::max(r.w, 0), std::max(r.h, 0)};
+    Invalidate(w->parent, old);
+    Invalidate(w->parent, r);
+  }
+  if (old.x != r.x || old.y != r.y)
+    Deliver(id, {.type = MessageType::kMoved, .window = id, .x = r.x, .y = r.y});
+  if (Find(id) && (old.w != r.w || old.h != r.h))
+    Deliver(id, {.type = MessageType::kResized, .window = id, .x = r.w, .y = r.h});
+  return Exists(id);
+}
+
+bool Platform::PlaceBelow(WindowId child, WindowId above) {
+  Window* w = Find(child);
+  if (!w || w->top_level || child == above) return false;
+  Window* p = Find(w->parent);
+  if (!p) return false;
+  auto& list = p->children;
+  if (above != kNoWindow && std::find(list.begin(), list.end(), above) == list.end()) return false;
+  std::erase(list, child);
+  auto at = above == kNoWindow ? list.begin() : std::find(list.begin(), list.end(), above) + 1;
+  list.insert(at, child);
+  Invalidate(w->parent, w->rect);
+  return true;
+}
+
+bool Platform::Activate(WindowId top) {
+  Window* w = Find(top);
+  if (!w || !w->top_level || !w->visible || !w->enabled || w->minimized) return false;
+  backend_->Activate(top);
+  SetActive(top);
+  return true;
+}
+
+void Platform::SetActive(WindowId top) {
+  if (active_ == top) return;
+  if (active_ != kNoWindow) Deactivate(active_);
+  Window* w = Find(top);
+  if (!w) return;
+  active_ = top;
+  Deliver(top, {.type = MessageType::kActivated, .window = top});
+  if (active_ != top || !(w = Find(top))) return;
+  // The focus goes back where it was when the window was deactivated, else to the window.
+  WindowId target = w->focus;
+  if (!AcceptsInput(target) || !IsVisible(target) || TopLevelOf(target) != top) target = top;
+  w->focus = target;
+  Deliver(target, {.type = MessageType::kFocusGained, .window = target});
+}
+
+void Platform::Deactivate(WindowId top) {
+  if (active_ != top) return;
+  active_ = kNoWindow;
+  if (const Window* w = Find(top); w && w->focus != kNoWindow)
+    Deliver(w->focus, {.type = MessageType::kFocusLost, .window = w->focus});
+  Deliver(top, {.type = MessageType::kDeactivated, .window = top});
+}
+
+bool Platform::SetFocus(WindowId id) {
+  Window* w = Find(id);
+  if (!w || !w->enabled) return false;
+  WindowId top = TopLevelOf(id);
+  Window* t = Find(top);
+  if (!t) return false;
+  if (t->focus == id) return true;
+  WindowId old = t->focus;
+  t->focus = id;
+  if (active_ == top) {
+    if (old != kNoWindow) Deliver(old, {.type = MessageType::kFocusLost, .window = old});
+    if (Find(top) && Find(top)->focus == id)
+      Deliver(id, {.type = MessageType::kFocusGained, .window = id});
+  }
+  return true;
+}
+
+WindowId Platform::FocusOf(WindowId top) const {
+  const Window* t = Find(top);
+  if (!t) return kNoWindow;
+  return Find(t->focus) ? t->focus : top;
+}
+
+bool Platform::SetCapture(WindowId id) {
+  if (!AcceptsInput(id)) return false;
+  capture_ = id;
+  return true;
+}
+
+void Platform::ReleaseCapture() { capture_ = kNoWindow; }
+
+bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
+  Window* w = Find(id);
+  if (!w) return false;
+  if (cursor.image && scale_ > 1) {
+    // A pointer drawn in logical pixels is shown as many device pixels wide as the scale, each
+    // pixel a square block (as borders and focus dots are) so that its outline stays sharp; its
+    // hot spot moves with it. Stock pointers come from the cursor theme at the size the
+    // screen's resources ask for.
+    const Image& from = *cursor.image;
+    auto to = std::make_shared<Image>(from.width * scale_, from.height * scale_);
+    for (int y = 0; y < to->height; ++y)
+      for (int x = 0; x < to->width; ++x) to->At(x, y) = from.At(x / scale_, y / scale_);
+    cursor.image = std::move(to);
+    cursor.hot_spot = ToDevice(cursor.hot_spot);
+  }
+  w->cursor = std::move(cursor);
+  return true;
+}
+
+bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
+  if (!IsTopLevel(top)) return false;
+  for (Rect& r : spans) r = ToDevice(r);
+  backend_->SetShape(top, spans);
+  return true;
+}
+
+bool Platform::SetTitle(WindowId top, std::string title) {
+  Window* w = Find(top);
+  if (!w || !w->top_level) return false;
+  w->title = title;
+  backend_->SetTitle(top, title);
+  return true;
+}
+
+bool Platform::SetIcons(WindowId top, std::shared_ptr<const Icons> icons) {
+  Window* w = Find(top);
+  if (!w || !w->top_level) return false;
+  w->icons = icons;
+  backend_->SetIcons(top, std::move(icons));
+  return true;
+}
+
+bool Platform::BeginMoveDrag(WindowId top, Point p) {
+  if (!IsTopLevel(top) || !AcceptsInput(top)) return false;
+  capture_ = kNoWindow;
+  backend_->BeginMoveDrag(top, ToDevice(p));
+  return true;
+}
+
+// ---- messages ----
+
+int32_t Platform::Send(const Message& m) { return Deliver(m.window, m); }
+
+void Platform::Post(const Message& m) { queue_.push_back(m); }
+
+void Platform::PostQuit(int32_t code) {
+  quit_pending_ = true;
+  quit_code_ = code;
+}
+
+bool Platform::GetMessage(Message* m) {
+  for (;;) {
+    if (!queue_.empty()) {
+      *m = queue_.front();
+      queue_.pop_front();
+      return true;
+    }
+    if (quit_pending_) {
+      quit_pending_ = false;
+      *m = {.type = MessageType::kQuit, .code = quit_code_};
+      return false;
+    }
+    PaintPending();
+    if (!queue_.empty() || quit_pending_) continue;
+    PublishAccessibleTree();
+    if (!backend_->WaitEvents()) {
+      *m = {.type = MessageType::kQuit, .code = 1};
+      return false;
+    }
+  }
+}
+
+std::optional<int32_t> Platform::RunLoopUntil(const std::function<bool()>& done) {
+  Message m;
+  while (!done()) {
+    if (!GetMessage(&m)) return m.code;
+    DispatchMessage(m);
+  }
+  return std::nullopt;
+}
+
+bool Platform::AcceptsInput(WindowId id) const {
+  // A window takes input only while it and every window it lies in are enabled.
+  const Window* w = Find(id);
+  if (!w) return false;
+  for (; w; w = w->top_level ? nullptr : Find(w->parent))
+    if (!w->enabled) return false;
+  return true;
+}
+
+void Platform::DispatchMessage(const Message& m) {
+  switch (m.type) {
+    case MessageType::kKeyDown:
+    case MessageType::kKeyUp:
+    case MessageType::kChar:
+    case MessageType::kMouseDown:
+    case MessageType::kMouseUp:
+    case MessageType::kMouseDoubleClick:
+    case MessageType::kMouseMove:
+    case MessageType::kMouseWheel:
+      if (!AcceptsInput(m.window)) return;
+      if (m.type == MessageType::kKeyDown && key_hook_ && key_hook_(m)) return;
+      Deliver(m.window, m);
+      return;
+    case MessageType::kRequest: {
+      if (!Exists(m.window)) return;  // a request for nobody is not answered
+      int32_t answer = Deliver(m.window, m);
+      backend_->AnswerRequest(uint32_t(m.x), answer);
+      return;
+    }
+    case MessageType::kAccessibleAction: {
+      // Asked for by an assistive technology: run now, from the loop, as a click would be.
+      Window* w = Find(m.window);
+      if (!w || !w->alive || !w->handler) return;
+      AccessibleDescription d = w->handler->Describe(*this, m.window);
+      if (m.code >= 0 && size_t(m.code) < d.actions.size())
+        DoAccessibleAction(m.window, d.actions[size_t(m.code)]);
+      return;
+    }
+    default:
+      Deliver(m.window, m);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// Painting: backing stores at device size, invalidation, walking a window tree into its
+// backing store and presenting it, and reading the pixels back.
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/core/platform.h"
+#include "platform/core/platform_window.h"
+
+namespace platform {
+
+void Platform::ResizeBacking(Window* w) {
+  if (w->backing) cairo_surface_destroy(w->backing);
+  int width = std::max(w->client.w + 2 * w->edge, 1),
+      height = std::max(w->client.h + 2 * w->edge, 1);
+  w->backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale_, height * scale_);
+  w->damage = {0, 0, width, height};
+}
+
+Point Platform::OffsetInTop(WindowId id) const {
+  Point p;
+  const Window* w = Find(id);
+  while (w && !w->top_level) {
+    p.x += w->rect.x;
+    p.y += w->rect.y;
+    w = Find(w->parent);
+  }
+  return p;
+}
+
+void Platform::Invalidate(WindowId id) {
+  if (const Window* w = Find(id)) Invalidate(id, w->client);
+}
+
+void Platform::Invalidate(WindowId id, Rect r) {
+  WindowId top = TopLevelOf(id);
+  Window* t = Find(top);
+  if (!t || !t->backing) return;
+  Point o = OffsetInTop(id);
+  Rect in_backing = r.Translated(o.x + t->edge, o.y + t->edge);
+  t->damage = t->damage.Union(in_backing);
+}
+
+void Platform::PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Rect clip) {
+  // Children are painted after their parent, bottom of the stacking order first, each clipped
+  // to its rectangle: what lies on top is painted last.
+  Window* w = Find(id);
+  if (!w) return;
+  {
+    Canvas canvas(surface, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
+                  scale_);
+    ++w->depth;
+    w->handler->Paint(*this, id, canvas);
+    if (--w->depth == 0 && !w->alive) {
+      Release(w);
+      return;
+    }
+  }
+  std::vector<WindowId> children = w->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const Window* c = Find(*it);
+    if (!c || !c->visible) continue;
+    Rect r = c->rect.Translated(origin.x, origin.y).Intersect(clip);
+    if (r.Empty()) continue;
+    PaintTree(*it, surface, {origin.x + c->rect.x, origin.y + c->rect.y}, r);
+  }
+}
+
+void Platform::UpdateWindow(WindowId top) {
+  Window* t = Find(top);
+  if (!t || !t->top_level || !t->backing) return;
+  Rect all = t->client.Inset(-t->edge).Translated(t->edge, t->edge);
+  Rect damage = t->damage.Intersect(all);
+  t->damage = {};
+  if (damage.Empty()) return;
+  if (t->edge) {
+    Canvas edge(t->backing, {0, 0}, damage, scale_);
+    edge.DrawEdge(all, Edge::kSunken);
+  }
+  Rect client_clip = damage.Intersect(all.Inset(t->edge));
+  if (!client_clip.Empty()) {
+    cairo_surface_t* surface = t->backing;
+    cairo_surface_reference(surface);
+    PaintTree(top, surface, {t->edge, t->edge}, client_clip);
+    cairo_surface_flush(surface);
+    if (Find(top) && t->visible) backend_->Present(top, surface, ToDevice(damage));
+    cairo_surface_destroy(surface);
+  }
+}
+
+void Platform::PaintPending() {
+  std::vector<WindowId> tops = top_levels_;
+  for (WindowId id : tops)
+    if (const Window* w = Find(id); w && w->visible && !w->damage.Empty()) UpdateWindow(id);
+}
+
+std::optional<Image> Platform::CaptureClient(WindowId top) {
+  Window* t = Find(top);
+  if (!t || !t->backing) return std::nullopt;
+  UpdateWindow(top);
+  cairo_surface_flush(t->backing);
+  Image image(t->client.w * scale_, t->client.h * scale_);
+  const unsigned char* data = cairo_image_surface_get_data(t->backing);
+  int stride = cairo_image_surface_get_stride(t->backing);
+  const int edge = t->edge * scale_;
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y + edge) * size_t(stride));
+    for (int x = 0; x < image.width; ++x) image.At(x, y) = row[x + edge];
+  }
+  return image;
+}
+
+bool Platform::WritePng(WindowId top, const std::string& path) {
+  Window* t = Find(top);
+  if (!t || !t->backing) return false;
+  UpdateWindow(top);
+  return cairo_surface_write_to_png(t->backing, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace platform
