@@ -1,8 +1,8 @@
 // Micro-benchmarks of the parts the start-up and the modal round trip are made of.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/backends/system_platform.h"
 #include "platform/draw/canvas.h"
 #include "platform/draw/pango/text_setup.h"
 #include "platform/picture/decode.h"
@@ -36,14 +36,13 @@ BENCHMARK(BM_LoadBothForms)->Unit(benchmark::kMicrosecond);
 
 void BM_GradientLabelFill(benchmark::State& state) {
   // 标签1 of the main window: 512 x 32, top to bottom, three colours.
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 512, 32);
+  platform::Image s(512, 32);
   auto colours = runtime::UsableColours({0x00000080, 0x00808000, 0x00808000});
   for (auto _ : state) {
-    platform::Canvas c(s, {0, 0}, {0, 0, 512, 32});
+    platform::Canvas c(s, {0, 0}, {0, 0, 512, 32}, 1, platform::SystemTextEngine());
     c.FillPixels({0, 0, 512, 32},
                  [&](int x, int y) { return runtime::GradientColour(1, 512, 32, x, y, colours); });
   }
-  cairo_surface_destroy(s);
 }
 BENCHMARK(BM_GradientLabelFill)->Unit(benchmark::kMicrosecond);
 

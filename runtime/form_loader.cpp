@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/draw/font.h"
+#include "platform/system/system.h"
 
 namespace runtime {
 namespace {
@@ -127,7 +128,7 @@ class Loader {
       else if (k == "char_set")
         r.char_set = uint8_t(std::clamp<int32_t>(I32(v, k), 0, 255));
       else if (k == "face") {
-        auto cp936 = platform::Utf8ToCp936(Text(v, k));
+        auto cp936 = platform::os::Utf8ToCp936(Text(v, k));
         if (!cp936) throw Failure{LineOf(v), "the face name has no code page 936 form"};
         r.face_cp936 = *cp936;
       } else {

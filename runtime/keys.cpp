@@ -1,14 +1,12 @@
 // Keys a window handles before its controls see them (Escape, Enter, Tab, F1, Alt with a
 // mnemonic), and where the focus goes inside a window.
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "platform/draw/canvas.h"
-#include "runtime/executable_path.h"
+#include "platform/system/system.h"
 #include "runtime/units.h"
 
 extern char** environ;
@@ -50,19 +48,17 @@ void OpenHelp(const Unit& own) {
   std::string file = own.Text(window::kHelpFile);
   if (file.empty()) {
     // The program's own file name with its extension replaced by "hlp", in the current directory.
-    std::string name = ExecutablePath();
-    if (name.empty()) return;
-    name = name.substr(name.rfind('/') + 1);
+    const std::filesystem::path exe = platform::os::ExecutablePath();
+    if (exe.empty()) return;
+    const std::string name = exe.filename().string();
     size_t dot = name.rfind('.');
     file = (dot == std::string::npos ? name : name.substr(0, dot)) + ".hlp";
   }
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // no help file: nothing
-  // The viewer runs on its own; the program does not wait for it. xdg-open opens a file, not a
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return;  // no help file: nothing
+  // The viewer runs on its own; the program does not wait for it. A document is opened, not a
   // topic inside it, so the help context cannot be passed on.
-  char* argv[] = {const_cast<char*>("xdg-open"), file.data(), nullptr};
-  pid_t pid;
-  posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  platform::os::OpenDocument(file);
 }
 
 // A key typed in a loaded window, as the window's own keys see it.

@@ -2,16 +2,15 @@
 // sequence and the fatal error.
 #include "runtime/runtime.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/controls/error_box.h"
-#include "runtime/executable_path.h"
+#include "platform/system/system.h"
 
 namespace runtime {
 namespace {
@@ -52,9 +51,12 @@ Runtime* Runtime::Current() { return g_current; }
 void Runtime::InitRuntime() {
   if (config_.change_directory) {
     // The directory of the executable: its full path without the last separator and what follows.
-    if (std::string dir = ExecutablePath(); !dir.empty()) {
-      dir.erase(dir.rfind('/') == 0 ? 1 : dir.rfind('/'));
-      if (chdir(dir.c_str()) != 0) std::perror("lanshaji-gifts: cannot change directory");
+    if (const std::filesystem::path exe = platform::os::ExecutablePath(); !exe.empty()) {
+      std::error_code error;
+      std::filesystem::current_path(exe.parent_path(), error);
+      if (error)
+        std::fprintf(stderr, "lanshaji-gifts: cannot change directory: %s\n",
+                     error.message().c_str());
     }
   }
   if (!platform_)

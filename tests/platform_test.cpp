@@ -1,10 +1,11 @@
 // The windowing layer on the headless backend: input rules, the push button, the queue,
 // stacking, and the canvas to the pixel.
-#include <cairo.h>
 
 #include "platform/controls/error_box.h"
 #include "platform/controls/push_button.h"
 #include "platform/core/metrics.h"
+#include "platform/draw/pango/pango_text_engine.h"
+#include "platform/system/system.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -354,20 +355,14 @@ TEST(PlatformTest, TheFirstFrameAlreadyShowsWhereTheFocusIs) {
 // ---- canvas ----
 
 struct Surface {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 12);
-  ~Surface() { cairo_surface_destroy(s); }
-  Colour At(int x, int y) {
-    cairo_surface_flush(s);
-    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                            y * cairo_image_surface_get_stride(s));
-    return ColourOf(row[x]);
-  }
+  Image s{20, 12};
+  Colour At(int x, int y) { return ColourOf(s.At(x, y)); }
 };
 
 TEST(CanvasTest, FillsAndEdgesAreExact) {
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12});
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, kButtonFace);
     c.FillRect({2, 3, 4, 5}, Rgb(1, 2, 3));
   }
@@ -382,7 +377,7 @@ TEST(CanvasTest, FillsAndEdgesAreExact) {
   };
   for (auto e : {EdgeCase{Edge::kSunken, kShadow3D, kHighlight3D, kDarkShadow3D, kLight3D},
                  EdgeCase{Edge::kRaised, kLight3D, kDarkShadow3D, kHighlight3D, kShadow3D}}) {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12});
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, kButtonFace);
     c.DrawEdge({0, 0, 20, 12}, e.edge);
     EXPECT_EQ(s.At(0, 0), e.outer_tl);
@@ -399,11 +394,11 @@ TEST(CanvasTest, FillsAndEdgesAreExact) {
 TEST(CanvasTest, DrawingStaysInsideTheClipAndOrigin) {
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12});
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, 0);
   }
   {
-    Canvas c(s.s, {5, 2}, {0, 0, 4, 4});  // a 4 x 4 child at (5, 2)
+    Canvas c(s.s, {5, 2}, {0, 0, 4, 4}, 1, SystemTextEngine());  // a 4 x 4 child at (5, 2)
     c.FillRect({-10, -10, 100, 100}, Rgb(9, 9, 9));
     c.FillPixels({0, 0, 50, 50}, [](int x, int y) { return Rgb(uint8_t(x), uint8_t(y), 0); });
   }
@@ -424,7 +419,7 @@ TEST(CanvasTest, TextIsClippedAndMnemonicsAreStripped) {
 
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12});
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, Rgb(255, 255, 255));
     c.DrawText("礼包礼包礼包", {0, 0, 10, 12}, Font::DefaultGui(), 0, {});
   }
@@ -440,7 +435,7 @@ TEST(FontTest, RecordsRoundTripAndMapChineseFaces) {
   FontRecord r;
   r.height = -12;
   r.underline = 1;
-  r.face_cp936 = *Utf8ToCp936("宋体");
+  r.face_cp936 = *os::Utf8ToCp936("宋体");
   auto bytes = EncodeFontRecord(r);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), 60u);
@@ -451,11 +446,11 @@ TEST(FontTest, RecordsRoundTripAndMapChineseFaces) {
   EXPECT_EQ(*back, r);
   EXPECT_FALSE(ParseFontRecord(std::span(bytes->data(), 59)));
   Font f = Font::FromRecord(r);
-  EXPECT_EQ(f.family(), "Noto Serif CJK SC");
+  EXPECT_EQ(FamilyForFace(f.face()), "Noto Serif CJK SC");
   EXPECT_EQ(f.pixel_height(), 12);
   EXPECT_TRUE(f.underline());
   EXPECT_EQ(FamilyForFace("微软雅黑"), "Noto Sans CJK SC");
-  EXPECT_EQ(FamilyForFace(""), kDefaultGuiFace);
+  EXPECT_EQ(FamilyForFace(Font::DefaultGui().face()), "Noto Sans CJK SC");
   FontRecord too_long;
   too_long.face_cp936 = std::string(32, 'a');
   EXPECT_FALSE(EncodeFontRecord(too_long));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/backends/headless/headless_backend.h"
+#include "platform/backends/system_platform.h"
 #include "platform/core/platform.h"
 
 namespace test {
@@ -21,7 +22,7 @@ struct HeadlessPlatform {
   explicit HeadlessPlatform(platform::Size screen = {1280, 1024}, int depth = 24, int scale = 1) {
     auto b = std::make_unique<platform::HeadlessBackend>(screen, depth, scale);
     backend = b.get();
-    platform = std::make_unique<platform::Platform>(std::move(b));
+    platform = platform::PlatformOver(std::move(b));
   }
   // Runs the loop until the script is done or a quit arrives; returns the exit code.
   int RunLoop() {

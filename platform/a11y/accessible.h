@@ -41,4 +41,13 @@ struct AccessibleNode {
   std::vector<AccessibleNode> children;  // top to bottom, then left to right
 };
 
+// Tells assistive technologies about the accessible tree, in the system's own way.
+class AccessibilityPublisher {
+ public:
+  virtual ~AccessibilityPublisher() = default;
+  // Takes the tree as it is now and tells the listeners what changed since the last time:
+  // windows created and destroyed, activation, focus, sensitivity, names.
+  virtual void Sync() = 0;
+};
+
 }  // namespace platform

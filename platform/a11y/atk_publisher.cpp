@@ -1,7 +1,6 @@
 #include "platform/a11y/atk_publisher.h"
 
 #include <atk/atk.h>
-#include <dlfcn.h>
 #include <glib.h>
 
 #include <cstdlib>
@@ -11,12 +10,13 @@
 #include <utility>
 
 #include "platform/core/platform.h"
+#include "platform/system/system.h"
 
 // One ATK object per node: the application (window id 0), a window (which also implements
 // AtkWindow, whose signals announce activation), a label or a button (AtkAction).
 struct LsAccessible {
   AtkObject parent;
-  platform::AccessibilityPublisher::Impl* owner;
+  platform::AtkPublisher::Impl* owner;
   platform::WindowId id;
 };
 struct LsAccessibleClass {
@@ -31,7 +31,7 @@ struct LsWindowClass {
 
 namespace platform {
 
-struct AccessibilityPublisher::Impl {
+struct AtkPublisher::Impl {
   Platform* platform = nullptr;
   AtkObject* app = nullptr;
   std::map<WindowId, AtkObject*> objects;
@@ -58,9 +58,9 @@ struct AccessibilityPublisher::Impl {
 
 namespace {
 
-using platform::AccessibilityPublisher;
 using platform::AccessibleNode;
 using platform::AccessibleRole;
+using platform::AtkPublisher;
 
 void ComponentInit(gpointer g, gpointer) {
   auto* iface = static_cast<AtkComponentIface*>(g);
@@ -205,7 +205,7 @@ void RemoveGlobalEventListener(guint id) {
   Listeners().erase(it);
 }
 
-AccessibilityPublisher::Impl* g_impl = nullptr;
+AtkPublisher::Impl* g_impl = nullptr;
 
 void IndexNodes(const AccessibleNode& n, std::map<platform::WindowId, const AccessibleNode*>* out) {
   for (const AccessibleNode& c : n.children) {
@@ -218,13 +218,14 @@ void IndexNodes(const AccessibleNode& n, std::map<platform::WindowId, const Acce
 
 namespace platform {
 
-std::unique_ptr<AccessibilityPublisher> AccessibilityPublisher::Start(Platform* platform) {
+std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
     return nullptr;
-  void* bridge = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  auto bridge = os::Library::Open("libatk-bridge-2.0.so.0", nullptr);
   if (!bridge) return nullptr;
-  auto init = reinterpret_cast<int (*)(int*, char***)>(dlsym(bridge, "atk_bridge_adaptor_init"));
+  auto init = reinterpret_cast<int (*)(int*, char***)>(bridge->Symbol("atk_bridge_adaptor_init"));
   if (!init) return nullptr;
+  bridge->Keep();  // the bridge's threads and D-Bus objects live as long as the process
 
   auto impl = std::make_unique<Impl>();
   impl->platform = platform;
@@ -246,17 +247,15 @@ std::unique_ptr<AccessibilityPublisher> AccessibilityPublisher::Start(Platform* 
   atk_object_set_role(impl->app, ATK_ROLE_APPLICATION);
   impl->tree = platform->AccessibleTree();
   atk_object_set_name(impl->app, impl->tree.name.c_str());
-  auto publisher =
-      std::unique_ptr<AccessibilityPublisher>(new AccessibilityPublisher(std::move(impl)));
+  auto publisher = std::unique_ptr<AtkPublisher>(new AtkPublisher(std::move(impl)));
   if (init(nullptr, nullptr) != 0) return nullptr;
   publisher->Sync();
   return publisher;
 }
 
-AccessibilityPublisher::AccessibilityPublisher(std::unique_ptr<Impl> impl)
-    : impl_(std::move(impl)) {}
+AtkPublisher::AtkPublisher(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-AccessibilityPublisher::~AccessibilityPublisher() {
+AtkPublisher::~AtkPublisher() {
   for (auto& [id, o] : impl_->objects) {
     reinterpret_cast<LsAccessible*>(o)->owner = nullptr;
     g_object_unref(o);
@@ -266,7 +265,7 @@ AccessibilityPublisher::~AccessibilityPublisher() {
   g_impl = nullptr;
 }
 
-void AccessibilityPublisher::Sync() {
+void AtkPublisher::Sync() {
   Impl& m = *impl_;
   AccessibleNode before = std::move(m.tree);
   std::map<WindowId, const AccessibleNode*> old_nodes;
@@ -363,7 +362,7 @@ void AccessibilityPublisher::Sync() {
       atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_FOCUSED, n->state.focused);
 }
 
-int AccessibilityPublisher::Prepare(std::vector<pollfd>* fds) {
+int AtkPublisher::Prepare(std::vector<pollfd>* fds) {
   Impl& m = *impl_;
   g_main_context_prepare(m.context, &m.max_priority);
   gint timeout = -1;
@@ -378,7 +377,7 @@ int AccessibilityPublisher::Prepare(std::vector<pollfd>* fds) {
   return timeout;
 }
 
-void AccessibilityPublisher::Dispatch(const std::vector<pollfd>& fds) {
+void AtkPublisher::Dispatch(const std::vector<pollfd>& fds) {
   Impl& m = *impl_;
   for (size_t i = 0; i < m.gfds.size() && m.first_fd + i < fds.size(); ++i)
     m.gfds[i].revents = gushort(fds[m.first_fd + i].revents);

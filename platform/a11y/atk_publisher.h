@@ -8,30 +8,29 @@
 #include <string>
 
 #include "platform/a11y/accessible.h"
-#include "platform/core/backend.h"
+#include "platform/system/poll_source.h"
 
 namespace platform {
 
 class Platform;
 
-class AccessibilityPublisher : public WaitSource {
+class AtkPublisher final : public AccessibilityPublisher, public os::PollSource {
  public:
   // Nothing when the bridge cannot be loaded or started.
-  static std::unique_ptr<AccessibilityPublisher> Start(Platform* platform);
-  ~AccessibilityPublisher() override;
+  static std::unique_ptr<AtkPublisher> Start(Platform* platform);
+  ~AtkPublisher() override;
 
-  // Takes the tree as it is now and tells the bus what changed since the last time: windows
-  // created and destroyed, activation, focus, sensitivity, names.
-  void Sync();
+  // Tells the bus what changed in the tree since the last time.
+  void Sync() override;
 
-  // WaitSource: the bus connection, served by GLib's main context.
+  // PollSource: the bus connection, served by GLib's main context.
   int Prepare(std::vector<pollfd>* fds) override;
   void Dispatch(const std::vector<pollfd>& fds) override;
 
   struct Impl;
 
  private:
-  explicit AccessibilityPublisher(std::unique_ptr<Impl> impl);
+  explicit AtkPublisher(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/controls/error_box.h"
 
-#include <cairo.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -4,8 +4,6 @@
 // message queue) lives once, in the core.
 #pragma once
 
-#include <poll.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +11,6 @@
 #include "platform/core/geometry.h"
 #include "platform/core/image.h"
 #include "platform/core/message.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 
@@ -90,16 +86,6 @@ class BackendSink {
                          uint32_t token) = 0;
 };
 
-// Descriptors and a deadline another event source (a D-Bus connection) adds to the wait.
-class WaitSource {
- public:
-  virtual ~WaitSource() = default;
-  // Adds its descriptors; returns the longest wait in milliseconds (-1: no limit).
-  virtual int Prepare(std::vector<pollfd>* fds) = 0;
-  // Handles what the wait found on its descriptors (fds as Prepare left them, with revents).
-  virtual void Dispatch(const std::vector<pollfd>& fds) = 0;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -114,8 +100,6 @@ class Backend {
 
   virtual bool CreateSurface(WindowId id, const SurfaceSpec& spec) = 0;
   virtual void DestroySurface(WindowId id) = 0;
-  virtual void SetTitle(WindowId id, const std::string& title) = 0;
-  virtual void SetIcons(WindowId id, std::shared_ptr<const Icons> icons) = 0;
   virtual void Show(WindowId id, ShowMode mode) = 0;
   virtual void Move(WindowId id, Rect outer, Rect client) = 0;
   virtual void Activate(WindowId id) = 0;
@@ -124,16 +108,12 @@ class Backend {
   // Client-area spans that stay visible; empty means the whole rectangle.
   virtual void SetShape(WindowId id, const std::vector<Rect>& spans) = 0;
   virtual void BeginMoveDrag(WindowId id, Point client_point) = 0;
-  virtual void Present(WindowId id, cairo_surface_t* backing, Rect damage) = 0;
+  // Shows the damaged part of a window's backing store (its client area and client edge).
+  virtual void Present(WindowId id, const Image& backing, Rect damage) = 0;
   virtual void AnswerRequest(uint32_t token, int32_t answer) = 0;
   // Blocks until native events have been handled; false when no more can ever come (the
   // connection is gone, or a headless script has run out).
   virtual bool WaitEvents() = 0;
-  // Whether an accessibility bus serves this display (assistive technologies are running).
-  virtual bool HasAccessibilityBus() { return false; }
-  // Something else the wait watches besides the display: WaitEvents returns after it has been
-  // dispatched too.
-  virtual void SetWaitSource(WaitSource* /*source*/) {}
 };
 
 }  // namespace platform

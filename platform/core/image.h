@@ -1,4 +1,5 @@
-// A decoded picture: premultiplied ARGB32 pixels, row after row, the layout cairo draws from.
+// Pixels: a decoded picture, or a window's backing store. Premultiplied ARGB32, row after row
+// with no padding, the layout the backends present and cairo draws on.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct Image {
   bool Empty() const { return width <= 0 || height <= 0; }
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  const uint32_t* Row(int y) const { return pixels.data() + size_t(y) * size_t(width); }
+  uint32_t* Row(int y) { return pixels.data() + size_t(y) * size_t(width); }
 };
 
 // Straight (not premultiplied) RGBA components to a premultiplied pixel.

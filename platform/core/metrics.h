@@ -25,8 +25,7 @@ constexpr Colour kWindowText = Rgb(0, 0, 0);
 constexpr Colour kGrayText = Rgb(0x6D, 0x6D, 0x6D);
 constexpr Colour kWindowFrame = Rgb(0x64, 0x64, 0x64);
 
-// The default GUI font: a 12-pixel face that has every Chinese character the forms use.
-constexpr const char* kDefaultGuiFace = "Noto Sans CJK SC";
+// The default GUI font is the system's GUI face at this height.
 constexpr int kDefaultGuiFontPixels = 12;
 
 }  // namespace platform

@@ -1,16 +1,11 @@
 #include "platform/core/platform.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "platform/a11y/atk_publisher.h"
-#include "platform/backends/x11/scale_factor.h"
 #include "platform/core/metrics.h"
 #include "platform/core/platform_window.h"
-#include "platform/sound/sound_player.h"
 
 namespace platform {
 
@@ -31,8 +26,9 @@ Rect ClientRectFor(const WindowStyle& s, Rect outer) {
   return c;
 }
 
-Platform::Platform(std::unique_ptr<Backend> backend)
+Platform::Platform(std::unique_ptr<Backend> backend, SystemParts parts)
     : backend_(std::move(backend)),
+      parts_(std::move(parts)),
       scale_(std::clamp(backend_->ScaleFactor(), 1, kMaxScaleFactor)) {
   backend_->Attach(this);
 }
@@ -58,12 +54,9 @@ Rect Platform::DeviceClient(const Window& w) const {
 
 Platform::~Platform() {
   // Nothing is published once windows start to go.
-  backend_->SetWaitSource(nullptr);
   accessibility_.reset();
   // Owners go before the windows they own; Destroy takes owned windows along.
   while (!top_levels_.empty()) Destroy(top_levels_.back());
-  for (auto& [id, w] : windows_)
-    if (w->backing) cairo_surface_destroy(w->backing);
 }
 
 Platform::Window* Platform::Find(WindowId id) {
@@ -179,7 +172,12 @@ void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repe
   const Window* w = Find(top);
   if (!w || !w->top_level || data.empty() || sound_failed_) return;
   std::string why;
-  if (!sound_) sound_ = SoundPlayer::Open(&why);
+  if (!sound_) {
+    if (parts_.open_sound)
+      sound_ = parts_.open_sound(&why);
+    else
+      why = "this system has no sound player";
+  }
   if (sound_ && sound_->Play(top, data, repeat, &why)) return;
   // No device: silent from here on, as another window's sound would fail the same way. Said
   // once, whatever the failure.
@@ -194,10 +192,7 @@ void Platform::StopSound(WindowId top) {
 
 bool Platform::SoundPlaying(WindowId top) const { return sound_ && sound_->Playing(top); }
 
-void Platform::Release(Window* w) {
-  if (w->backing) cairo_surface_destroy(w->backing);
-  windows_.erase(w->id);
-}
+void Platform::Release(Window* w) { windows_.erase(w->id); }
 
 int32_t Platform::Deliver(WindowId id, const Message& m) {
   auto it = windows_.find(id);
@@ -244,10 +239,6 @@ WindowId Platform::TopLevelOf(WindowId id) const {
 int32_t Platform::ControlId(WindowId id) const {
   const Window* w = Find(id);
   return w ? w->control_id : 0;
-}
-bool Platform::IsTabStop(WindowId id) const {
-  const Window* w = Find(id);
-  return w && w->tab_stop;
 }
 WindowId Platform::ChildByControlId(WindowId parent, int32_t control_id) const {
   const Window* p = Find(parent);
@@ -476,22 +467,6 @@ bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
   if (!IsTopLevel(top)) return false;
   for (Rect& r : spans) r = ToDevice(r);
   backend_->SetShape(top, spans);
-  return true;
-}
-
-bool Platform::SetTitle(WindowId top, std::string title) {
-  Window* w = Find(top);
-  if (!w || !w->top_level) return false;
-  w->title = title;
-  backend_->SetTitle(top, title);
-  return true;
-}
-
-bool Platform::SetIcons(WindowId top, std::shared_ptr<const Icons> icons) {
-  Window* w = Find(top);
-  if (!w || !w->top_level) return false;
-  w->icons = icons;
-  backend_->SetIcons(top, std::move(icons));
   return true;
 }
 

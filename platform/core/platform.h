@@ -22,12 +22,22 @@
 #include "platform/a11y/accessible.h"
 #include "platform/core/backend.h"
 #include "platform/draw/canvas.h"
+#include "platform/sound/sound_player.h"
 
 namespace platform {
 
 class Platform;
-class SoundPlayer;
-class AccessibilityPublisher;
+
+// What the operating system gives the platform besides its windowing backend, chosen with the
+// backend in one file per system (backends/).
+struct SystemParts {
+  TextEngine* text = nullptr;  // lives as long as the process
+  // The sound player, opened on the first sound; nothing (and why) without one.
+  std::function<std::unique_ptr<SoundPlayer>(std::string* why)> open_sound;
+  // The publisher of the accessible tree, started on the first wait for events; nothing when no
+  // assistive technology can listen.
+  std::function<std::unique_ptr<AccessibilityPublisher>(Platform&)> start_accessibility;
+};
 
 // Receives the messages of one window and paints it. The platform owns it for exactly as long as
 // the window exists, and keeps it alive while one of its own calls is running.
@@ -74,12 +84,11 @@ Rect ClientRectFor(const WindowStyle& style, Rect outer);
 
 class Platform final : public BackendSink {
  public:
-  explicit Platform(std::unique_ptr<Backend> backend);
+  Platform(std::unique_ptr<Backend> backend, SystemParts parts);
   ~Platform() override;
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
-  Backend& backend() { return *backend_; }
   // Everything the layer's callers see is in logical pixels: rectangles, points, sizes and the
   // monitor. The backend's native surfaces, input and the pixels of the backing stores are in
   // device pixels, ScaleFactor() of them to a logical pixel each way.
@@ -102,7 +111,6 @@ class Platform final : public BackendSink {
   WindowId Owner(WindowId id) const;
   WindowId TopLevelOf(WindowId id) const;
   int32_t ControlId(WindowId id) const;
-  bool IsTabStop(WindowId id) const;
   WindowId ChildByControlId(WindowId parent, int32_t control_id) const;
   std::vector<WindowId> Children(WindowId id) const;  // top of the stacking order first
   std::vector<WindowId> TopLevels() const;            // in creation order
@@ -128,8 +136,6 @@ class Platform final : public BackendSink {
   WindowId Capture() const { return capture_; }
   bool SetCursor(WindowId id, CursorSpec cursor);
   bool SetShape(WindowId top, std::vector<Rect> client_spans);
-  bool SetTitle(WindowId top, std::string title);
-  bool SetIcons(WindowId top, std::shared_ptr<const Icons> icons);
   bool BeginMoveDrag(WindowId top, Point client_point);
   void Invalidate(WindowId id);
   void Invalidate(WindowId id, Rect r);  // r in id's client coordinates
@@ -137,7 +143,6 @@ class Platform final : public BackendSink {
 
   // The pixels of a top-level window's client area, as last painted (device pixels).
   std::optional<Image> CaptureClient(WindowId top);
-  bool WritePng(WindowId top, const std::string& path);
 
   // Messages. Send calls the handler at once; Post queues.
   int32_t Send(const Message& m);
@@ -204,7 +209,7 @@ class Platform final : public BackendSink {
   bool AcceptsInput(WindowId id) const;
   WindowId HitTest(WindowId top, Point p, Point* local) const;
   Point OffsetInTop(WindowId id) const;  // id's client origin in its top-level's client area
-  void PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Rect clip);
+  void PaintTree(WindowId id, Image& backing, Point origin, Rect clip);
   void PaintPending();
   void UpdateCursor(WindowId top, WindowId under);
   void ResizeBacking(Window* w);
@@ -217,6 +222,7 @@ class Platform final : public BackendSink {
   Rect DeviceClient(const Window& w) const;  // the client edge included
 
   std::unique_ptr<Backend> backend_;
+  SystemParts parts_;
   int scale_ = 1;
   std::unordered_map<WindowId, std::unique_ptr<Window>> windows_;
   std::vector<WindowId> top_levels_;

@@ -2,7 +2,6 @@
 // technologies.
 #include <algorithm>
 
-#include "platform/a11y/atk_publisher.h"
 #include "platform/core/platform.h"
 #include "platform/core/platform_window.h"
 
@@ -68,8 +67,7 @@ void Platform::PublishAccessibleTree() {
   if (!accessibility_checked_) {
     // Once the first windows exist: an assistive technology finds them when it looks.
     accessibility_checked_ = true;
-    if (backend_->HasAccessibilityBus()) accessibility_ = AccessibilityPublisher::Start(this);
-    if (accessibility_) backend_->SetWaitSource(accessibility_.get());
+    if (parts_.start_accessibility) accessibility_ = parts_.start_accessibility(*this);
     return;
   }
   if (accessibility_) accessibility_->Sync();

@@ -174,7 +174,7 @@ void Platform::OnMinimized(WindowId top, bool minimized) {
 
 void Platform::OnExposed(WindowId top, Rect r) {
   Window* t = Find(top);
-  if (!t || !t->backing) return;
+  if (!t || t->backing.Empty()) return;
   // The backing store is already complete: exposing only presents it again.
   backend_->Present(top, t->backing, r);
 }

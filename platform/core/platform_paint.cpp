@@ -1,7 +1,5 @@
 // Painting: backing stores at device size, invalidation, walking a window tree into its
 // backing store and presenting it, and reading the pixels back.
-#include <cairo.h>
-
 #include <algorithm>
 
 #include "platform/core/platform.h"
@@ -10,10 +8,9 @@
 namespace platform {
 
 void Platform::ResizeBacking(Window* w) {
-  if (w->backing) cairo_surface_destroy(w->backing);
   int width = std::max(w->client.w + 2 * w->edge, 1),
       height = std::max(w->client.h + 2 * w->edge, 1);
-  w->backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale_, height * scale_);
+  w->backing = Image(width * scale_, height * scale_);
   w->damage = {0, 0, width, height};
 }
 
@@ -35,20 +32,20 @@ void Platform::Invalidate(WindowId id) {
 void Platform::Invalidate(WindowId id, Rect r) {
   WindowId top = TopLevelOf(id);
   Window* t = Find(top);
-  if (!t || !t->backing) return;
+  if (!t || t->backing.Empty()) return;
   Point o = OffsetInTop(id);
   Rect in_backing = r.Translated(o.x + t->edge, o.y + t->edge);
   t->damage = t->damage.Union(in_backing);
 }
 
-void Platform::PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Rect clip) {
+void Platform::PaintTree(WindowId id, Image& backing, Point origin, Rect clip) {
   // Children are painted after their parent, bottom of the stacking order first, each clipped
   // to its rectangle: what lies on top is painted last.
   Window* w = Find(id);
   if (!w) return;
   {
-    Canvas canvas(surface, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
-                  scale_);
+    Canvas canvas(backing, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
+                  scale_, *parts_.text);
     ++w->depth;
     w->handler->Paint(*this, id, canvas);
     if (--w->depth == 0 && !w->alive) {
@@ -62,29 +59,32 @@ void Platform::PaintTree(WindowId id, cairo_surface_t* surface, Point origin, Re
     if (!c || !c->visible) continue;
     Rect r = c->rect.Translated(origin.x, origin.y).Intersect(clip);
     if (r.Empty()) continue;
-    PaintTree(*it, surface, {origin.x + c->rect.x, origin.y + c->rect.y}, r);
+    PaintTree(*it, backing, {origin.x + c->rect.x, origin.y + c->rect.y}, r);
   }
 }
 
 void Platform::UpdateWindow(WindowId top) {
   Window* t = Find(top);
-  if (!t || !t->top_level || !t->backing) return;
+  if (!t || !t->top_level || t->backing.Empty()) return;
   Rect all = t->client.Inset(-t->edge).Translated(t->edge, t->edge);
   Rect damage = t->damage.Intersect(all);
   t->damage = {};
   if (damage.Empty()) return;
   if (t->edge) {
-    Canvas edge(t->backing, {0, 0}, damage, scale_);
+    Canvas edge(t->backing, {0, 0}, damage, scale_, *parts_.text);
     edge.DrawEdge(all, Edge::kSunken);
   }
   Rect client_clip = damage.Intersect(all.Inset(t->edge));
   if (!client_clip.Empty()) {
-    cairo_surface_t* surface = t->backing;
-    cairo_surface_reference(surface);
-    PaintTree(top, surface, {t->edge, t->edge}, client_clip);
-    cairo_surface_flush(surface);
-    if (Find(top) && t->visible) backend_->Present(top, surface, ToDevice(damage));
-    cairo_surface_destroy(surface);
+    // A handler may destroy the window (or its top-level) while it paints: the record, and the
+    // backing store being painted, live until the walk is over.
+    ++t->depth;
+    PaintTree(top, t->backing, {t->edge, t->edge}, client_clip);
+    if (--t->depth == 0 && !t->alive) {
+      Release(t);
+      return;
+    }
+    if (t->alive && t->visible) backend_->Present(top, t->backing, ToDevice(damage));
   }
 }
 
@@ -96,25 +96,13 @@ void Platform::PaintPending() {
 
 std::optional<Image> Platform::CaptureClient(WindowId top) {
   Window* t = Find(top);
-  if (!t || !t->backing) return std::nullopt;
+  if (!t || t->backing.Empty()) return std::nullopt;
   UpdateWindow(top);
-  cairo_surface_flush(t->backing);
   Image image(t->client.w * scale_, t->client.h * scale_);
-  const unsigned char* data = cairo_image_surface_get_data(t->backing);
-  int stride = cairo_image_surface_get_stride(t->backing);
   const int edge = t->edge * scale_;
-  for (int y = 0; y < image.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y + edge) * size_t(stride));
-    for (int x = 0; x < image.width; ++x) image.At(x, y) = row[x + edge];
-  }
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(t->backing.Row(y + edge) + edge, image.width, image.Row(y));
   return image;
-}
-
-bool Platform::WritePng(WindowId top, const std::string& path) {
-  Window* t = Find(top);
-  if (!t || !t->backing) return false;
-  UpdateWindow(top);
-  return cairo_surface_write_to_png(t->backing, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace platform

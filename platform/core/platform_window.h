@@ -3,8 +3,6 @@
 // platform_input.cpp and platform_accessible.cpp. Not for use outside the core.
 #pragma once
 
-#include <cairo.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +36,8 @@ struct Platform::Window {
   CursorSpec cursor;
   CursorSpec shown_cursor;  // top-level: the pointer the backend shows now
   std::unique_ptr<WindowHandler> handler;
-  cairo_surface_t* backing = nullptr;  // top-level: client area plus client edge, device pixels
-  Rect damage;                         // logical, in the backing store's coordinates
+  Image backing;  // top-level: client area plus client edge, device pixels (none: invisible)
+  Rect damage;    // logical, in the backing store's coordinates
 };
 
 }  // namespace platform

@@ -1,49 +1,11 @@
 #include "platform/draw/canvas.h"
 
-#include <cairo.h>
-#include <hb-ot.h>
-#include <pango/pangocairo.h>
-
-#include <cmath>
-#include <memory>
+#include <algorithm>
 
 #include "platform/core/metrics.h"
 #include "platform/core/utf8.h"
-#include "platform/draw/pango/text_setup.h"
 
 namespace platform {
-namespace {
-
-void SetColour(cairo_t* cr, Colour c) {
-  cairo_set_source_rgb(cr, Red(c) / 255.0, Green(c) / 255.0, Blue(c) / 255.0);
-}
-
-// How far the top of the font's em box lies above the baseline, in whole pixels. A line is
-// centred by its em box (the character height of the font record), as a face whose cell is its
-// em box (宋体) is centred by its cell: the CJK faces that stand in for it here have a cell
-// taller than the em box above it (ascent 1.16 em, descent 0.29 em), which would put the text
-// low. The em box comes from the face's own data (its ideographic em-box baselines, or the
-// typographic ascender and descender), through HarfBuzz.
-int EmBoxAscent(PangoContext* ctx, const Font& font) {
-  const int em = font.pixel_height();
-  int ascent = (em * 88 + 50) / 100;  // the CJK faces' own figure, should the face say nothing
-  PangoFont* f = pango_context_load_font(ctx, font.Description());
-  if (!f) return ascent;
-  if (hb_font_t* hb = pango_font_get_hb_font(f)) {
-    const hb_tag_t han = HB_TAG('h', 'a', 'n', 'i');
-    hb_position_t top = 0, bottom = 0;
-    hb_ot_layout_get_baseline_with_fallback(hb, HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_TOP_OR_RIGHT,
-                                            HB_DIRECTION_LTR, han, HB_TAG_NONE, &top);
-    hb_ot_layout_get_baseline_with_fallback(hb, HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_BOTTOM_OR_LEFT,
-                                            HB_DIRECTION_LTR, han, HB_TAG_NONE, &bottom);
-    // In the font's own units, whatever its scale: the ratio is what counts.
-    if (top > bottom) ascent = int((int64_t(top) * em * 2 / (top - bottom) + 1) / 2);
-  }
-  g_object_unref(f);
-  return ascent;
-}
-
-}  // namespace
 
 MnemonicText StripMnemonics(std::string_view s) {
   MnemonicText out;
@@ -80,23 +42,33 @@ char32_t MnemonicOf(std::string_view caption) {
   return char32_t(static_cast<unsigned char>(c));
 }
 
-Canvas::Canvas(cairo_surface_t* surface, Point origin, Rect clip, int scale)
-    : surface_(surface), cr_(cairo_create(surface)), origin_(origin), clip_(clip), scale_(scale) {
-  // Logical coordinates from here on: fills, edges and text land on whole device pixels.
-  cairo_scale(cr_, scale, scale);
-  cairo_translate(cr_, origin.x, origin.y);
-  cairo_rectangle(cr_, clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(cr_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+Canvas::Canvas(Image& image, Point origin, Rect clip, int scale, TextEngine& text)
+    : target_{&image, origin, clip, scale}, text_(text) {}
+
+Rect Canvas::DeviceRect(Rect r) const {
+  const int s = target_.scale;
+  const Rect v = r.Intersect(target_.clip);
+  if (v.Empty()) return {};
+  const Rect device{v.x * s, v.y * s, v.w * s, v.h * s};
+  // The image's own bounds, in the window's device coordinates.
+  const Rect image{-target_.origin.x * s, -target_.origin.y * s, target_.image->width,
+                   target_.image->height};
+  return device.Intersect(image);
 }
 
-Canvas::~Canvas() { cairo_destroy(cr_); }
+uint32_t* Canvas::PixelRow(int y) {
+  const int s = target_.scale;
+  return target_.image->pixels.data() +
+         size_t(y + target_.origin.y * s) * size_t(target_.image->width) + target_.origin.x * s;
+}
 
 void Canvas::FillRect(Rect r, Colour c) {
-  if (r.Intersect(clip_).Empty()) return;
-  SetColour(cr_, c);
-  cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
-  cairo_fill(cr_);
+  const Rect v = DeviceRect(r);
+  const uint32_t pixel = OpaquePixel(c);
+  for (int y = v.y; y < v.Bottom(); ++y) {
+    uint32_t* row = PixelRow(y);
+    std::fill(row + v.x, row + v.Right(), pixel);
+  }
 }
 
 void Canvas::DrawFrame(Rect r, Colour c) {
@@ -107,25 +79,42 @@ void Canvas::DrawFrame(Rect r, Colour c) {
   FillRect({r.Right() - 1, r.y, 1, r.h}, c);
 }
 
+namespace {
+
+// x * a / 255, rounded to nearest, as compositing on 8-bit channels does it.
+uint32_t MulDiv255(uint32_t x, uint32_t a) {
+  const uint32_t t = x * a + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+// A premultiplied pixel over another: each channel is the source's plus what the source's
+// coverage leaves of the destination's, saturated.
+uint32_t Over(uint32_t src, uint32_t dst) {
+  const uint32_t alpha = src >> 24;
+  if (alpha == 255) return src;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (src >> shift & 0xFF) + MulDiv255(dst >> shift & 0xFF, 255 - alpha);
+    out |= std::min(c, 255u) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
 void Canvas::DrawImage(const Image& image, Rect dest, Scaling scaling) {
-  if (image.Empty() || dest.Empty() || dest.Intersect(clip_).Empty()) return;
-  cairo_surface_t* src = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
-      CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
-  cairo_save(cr_);
-  cairo_rectangle(cr_, dest.x, dest.y, dest.w, dest.h);
-  cairo_clip(cr_);
-  cairo_translate(cr_, dest.x, dest.y);
-  bool natural = dest.w == image.width && dest.h == image.height && scale_ == 1;
-  cairo_scale(cr_, double(dest.w) / image.width, double(dest.h) / image.height);
-  cairo_set_source_surface(cr_, src, 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr_);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(
-      pattern, natural || scaling == Scaling::kNearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  cairo_paint(cr_);
-  cairo_restore(cr_);
-  cairo_surface_destroy(src);
+  if (image.Empty() || dest.Empty() || dest.Intersect(target_.clip).Empty()) return;
+  if (dest.w != image.width || dest.h != image.height || target_.scale != 1) {
+    text_.DrawScaledImage(target_, image, dest, scaling);
+    return;
+  }
+  // At natural size each pixel lands on one device pixel.
+  const Rect v = DeviceRect(dest);
+  for (int y = v.y; y < v.Bottom(); ++y) {
+    uint32_t* row = PixelRow(y);
+    const uint32_t* from = image.Row(y - dest.y);
+    for (int x = v.x; x < v.Right(); ++x) row[x] = Over(from[x - dest.x], row[x]);
+  }
 }
 
 void Canvas::DrawEdge(Rect r, Edge edge) {
@@ -165,13 +154,13 @@ void Canvas::DrawEdge(Rect r, Edge edge) {
 
 void Canvas::DrawFocusRect(Rect r) {
   if (r.Empty()) return;
-  BeginPixels();
-  // Each dot is a logical pixel: a square of device pixels on a scaled surface.
+  // Each dot is a logical pixel: a square of device pixels on a scaled image.
   auto dot = [&](int x, int y) {
-    if (!clip_.Contains({x, y}) || ((x + y) & 1)) return;
-    for (int dy = 0; dy < scale_; ++dy) {
-      uint32_t* row = PixelRow(y * scale_ + dy) + x * scale_;
-      for (int dx = 0; dx < scale_; ++dx)
+    if ((x + y) & 1) return;
+    const Rect v = DeviceRect({x, y, 1, 1});
+    for (int dy = v.y; dy < v.Bottom(); ++dy) {
+      uint32_t* row = PixelRow(dy);
+      for (int dx = v.x; dx < v.Right(); ++dx)
         row[dx] = 0xFF000000u | (~row[dx] & 0x00FFFFFFu);  // inverted, as focus is drawn
     }
   };
@@ -183,97 +172,14 @@ void Canvas::DrawFocusRect(Rect r) {
     dot(r.x, y);
     if (r.w > 1) dot(r.Right() - 1, y);
   }
-  EndPixels(r.Intersect(clip_));
 }
 
 void Canvas::DrawText(std::string_view utf8, Rect r, const Font& font, Colour c, TextFormat format,
                       const Rect* clip) {
-  Rect text_clip = clip ? *clip : r;
-  if (utf8.empty() || text_clip.Empty() || text_clip.Intersect(clip_).Empty()) return;
-  MnemonicText m = format.mnemonics ? StripMnemonics(utf8) : MnemonicText{std::string(utf8)};
-  std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_layout_new(TextContext()),
-                                                                 g_object_unref);
-  pango_layout_set_font_description(layout.get(), font.Description());
-  pango_layout_set_text(layout.get(), m.text.data(), int(m.text.size()));
-
-  PangoAttrList* attrs = pango_attr_list_new();
-  if (font.underline())
-    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (font.strike_out()) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-  if (m.underline_begin >= 0 && !font.underline()) {
-    PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-    u->start_index = unsigned(m.underline_begin);
-    u->end_index = unsigned(m.underline_end);
-    pango_attr_list_insert(attrs, u);
-  }
-  pango_layout_set_attributes(layout.get(), attrs);
-  pango_attr_list_unref(attrs);
-
-  PangoAlignment align = format.h == HAlign::kCenter  ? PANGO_ALIGN_CENTER
-                         : format.h == HAlign::kRight ? PANGO_ALIGN_RIGHT
-                                                      : PANGO_ALIGN_LEFT;
-  // A record's average character width scales the glyphs horizontally against the face's own,
-  // an average over Latin letters as a GDI text metric takes it, whatever the locale.
-  double x_scale = 1;
-  if (font.average_width() > 0) {
-    static PangoLanguage* const kLatin = pango_language_from_string("en");
-    PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout.get()),
-                                                          font.Description(), kLatin);
-    const int natural = pango_font_metrics_get_approximate_char_width(metrics);
-    pango_font_metrics_unref(metrics);
-    if (natural > 0) x_scale = double(font.average_width()) * PANGO_SCALE / natural;
-  }
-  int x = r.x, y = r.y;
-  pango_layout_set_alignment(layout.get(), align);
-  if (format.word_wrap) {
-    pango_layout_set_width(layout.get(), int(r.w / x_scale * PANGO_SCALE));
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-  }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
-  logical.width = int(logical.width * x_scale);
-  if (!format.word_wrap) {
-    // One block of text placed by hand, so that text wider than r overflows both sides when
-    // centred and is cut at the edges rather than wrapped or ellipsised.
-    if (format.h == HAlign::kCenter) x = r.x + (r.w - logical.width) / 2;
-    if (format.h == HAlign::kRight) x = r.Right() - logical.width;
-  }
-  if (format.v == VAlign::kCenter) {
-    // The em box centred in r (the halving rounds toward zero, as every halving of the drawing
-    // does), the first line's baseline at the em box's ascent below its top.
-    const int em_top = r.y + (r.h - font.pixel_height()) / 2;
-    y = em_top + EmBoxAscent(pango_layout_get_context(layout.get()), font) -
-        pango_layout_get_baseline(layout.get()) / PANGO_SCALE;
-  }
-  if (format.v == VAlign::kBottom) y = r.Bottom() - logical.height;
-  cairo_save(cr_);
-  cairo_rectangle(cr_, text_clip.x, text_clip.y, text_clip.w, text_clip.h);
-  cairo_clip(cr_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
-  SetColour(cr_, c);
-  // The text turns about its reference point, the top-left corner of its line, by the font's
-  // escapement (counter-clockwise, as on the screen y grows downwards).
-  cairo_translate(cr_, x, y);
-  if (font.escapement() != 0) cairo_rotate(cr_, -font.escapement() * M_PI / 1800);
-  if (x_scale != 1) cairo_scale(cr_, x_scale, 1);
-  cairo_move_to(cr_, 0, 0);
-  pango_cairo_show_layout(cr_, layout.get());
-  cairo_restore(cr_);
-}
-
-void Canvas::BeginPixels() { cairo_surface_flush(surface_); }
-
-void Canvas::EndPixels(Rect r) {
-  const int s = scale_;
-  cairo_surface_mark_dirty_rectangle(surface_, (r.x + origin_.x) * s, (r.y + origin_.y) * s,
-                                     r.w * s, r.h * s);
-}
-
-uint32_t* Canvas::PixelRow(int y) {
-  unsigned char* data = cairo_image_surface_get_data(surface_);
-  int stride = cairo_image_surface_get_stride(surface_);
-  return reinterpret_cast<uint32_t*>(data + size_t(y + origin_.y * scale_) * size_t(stride)) +
-         origin_.x * scale_;
+  const Rect text_clip = clip ? *clip : r;
+  if (utf8.empty() || text_clip.Empty() || text_clip.Intersect(target_.clip).Empty()) return;
+  const MnemonicText m = format.mnemonics ? StripMnemonics(utf8) : MnemonicText{std::string(utf8)};
+  text_.DrawText(target_, m, r, font, c, format, text_clip);
 }
 
 }  // namespace platform

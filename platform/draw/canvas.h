@@ -1,5 +1,7 @@
-// The canvas: what a window paints with. It draws into the window's backing store (a cairo
-// image surface), so the pixels a test reads are the pixels the screen shows.
+// The canvas: what a window paints with. It draws into the window's backing store, an Image at
+// the device's resolution, so the pixels a test reads are the pixels the screen shows. Fills,
+// edges, focus dots, pixel rules and pictures at natural size are drawn here; text and scaled
+// pictures by the system's text engine.
 #pragma once
 
 #include <string_view>
@@ -7,39 +9,24 @@
 #include "platform/core/geometry.h"
 #include "platform/core/image.h"
 #include "platform/draw/font.h"
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
+#include "platform/draw/text_engine.h"
 
 namespace platform {
-
-enum class Scaling { kSmooth, kNearest };
 
 // 3-D edges, each drawn as an outer and an inner one-pixel ring (thin kinds: outer only).
 enum class Edge { kSunken, kRaised, kEtched, kThinSunken, kThinRaised };
 
-enum class HAlign { kLeft, kCenter, kRight };
-enum class VAlign { kTop, kCenter, kBottom };
-
-struct TextFormat {
-  HAlign h = HAlign::kLeft;
-  VAlign v = VAlign::kCenter;
-  bool word_wrap = false;  // lines broken at word boundaries, the block placed by v
-  bool mnemonics = true;   // "&x" underlines x, "&&" draws one "&"
-};
-
 class Canvas {
  public:
-  // origin: where this window's (0, 0) lies on the surface; clip: the part it may paint, in the
-  // window's own coordinates. Both are logical pixels; the surface has `scale` device pixels to
+  // origin: where this window's (0, 0) lies on the image; clip: the part it may paint, in the
+  // window's own coordinates. Both are logical pixels; the image has `scale` device pixels to
   // each of them each way, and whatever is drawn is drawn at the device's resolution.
-  Canvas(cairo_surface_t* surface, Point origin, Rect clip, int scale = 1);
-  ~Canvas();
+  Canvas(Image& image, Point origin, Rect clip, int scale, TextEngine& text);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  Rect clip() const { return clip_; }
-  int scale() const { return scale_; }
+  Rect clip() const { return target_.clip; }
+  int scale() const { return target_.scale; }
 
   void FillRect(Rect r, Colour c);
   // The picture drawn into dest: at natural size when dest has the picture's size, else scaled.
@@ -57,35 +44,22 @@ class Canvas {
   // from r's top-left device pixel. A rule that works on whole pixels sees the device's.
   template <typename F>
   void FillPixels(Rect r, F&& f) {
-    Rect v = r.Intersect(clip_);
-    if (v.Empty()) return;
-    BeginPixels();
-    const int s = scale_;
-    for (int y = v.y * s; y < v.Bottom() * s; ++y) {
+    const Rect v = DeviceRect(r);
+    const int s = target_.scale;
+    for (int y = v.y; y < v.Bottom(); ++y) {
       uint32_t* row = PixelRow(y);
-      for (int x = v.x * s; x < v.Right() * s; ++x)
-        row[x] = OpaquePixel(f(x - r.x * s, y - r.y * s));
+      for (int x = v.x; x < v.Right(); ++x) row[x] = OpaquePixel(f(x - r.x * s, y - r.y * s));
     }
-    EndPixels(v);
   }
 
  private:
-  void BeginPixels();
-  void EndPixels(Rect r);     // r logical, in the window's coordinates
+  // The device pixels of r (logical, the window's coordinates) that lie inside the clip and the
+  // image, counted from the window's origin.
+  Rect DeviceRect(Rect r) const;
   uint32_t* PixelRow(int y);  // [x] is the window's device pixel (x, y)
 
-  cairo_surface_t* surface_;
-  cairo_t* cr_;
-  Point origin_;
-  Rect clip_;
-  int scale_;
-};
-
-// Text without mnemonic markers, and the byte range of the one to underline (or -1).
-struct MnemonicText {
-  std::string text;
-  int underline_begin = -1;
-  int underline_end = -1;
+  DrawTarget target_;
+  TextEngine& text_;
 };
 MnemonicText StripMnemonics(std::string_view caption);
 

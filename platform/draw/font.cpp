@@ -1,12 +1,10 @@
 #include "platform/draw/font.h"
 
-#include <iconv.h>
-#include <pango/pango.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/metrics.h"
+#include "platform/system/system.h"
 
 namespace platform {
 namespace {
@@ -18,21 +16,6 @@ int32_t ReadI32(std::span<const uint8_t> b, size_t at) {
 
 void WriteI32(uint8_t* out, int32_t v) {
   for (int i = 0; i < 4; ++i) out[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == iconv_t(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t src_left = in.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (rc == size_t(-1)) return std::nullopt;
-  out.resize(out.size() - dst_left);
-  return out;
 }
 
 }  // namespace
@@ -78,43 +61,16 @@ std::optional<std::array<uint8_t, kFontRecordSize>> EncodeFontRecord(const FontR
   return out;
 }
 
-std::optional<std::string> Cp936ToUtf8(std::string_view cp936) {
-  return Convert("UTF-8", "CP936", cp936);
-}
-
-std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
-  return Convert("CP936", "UTF-8", utf8);
-}
-
-std::string FamilyForFace(std::string_view face) {
-  static constexpr std::string_view kSerif[] = {"宋体", "SimSun", "新宋体", "NSimSun"};
-  static constexpr std::string_view kSans[] = {"黑体", "SimHei", "微软雅黑", "Microsoft YaHei"};
-  if (face.empty()) return kDefaultGuiFace;
-  for (auto s : kSerif)
-    if (face == s) return "Noto Serif CJK SC";
-  for (auto s : kSans)
-    if (face == s) return "Noto Sans CJK SC";
-  return std::string(face);
-}
-
 Font Font::DefaultGui() {
-  static const Font font = [] {
-    Font f;
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, kDefaultGuiFace);
-    pango_font_description_set_absolute_size(d, kDefaultGuiFontPixels * PANGO_SCALE);
-    f.desc_.reset(d, pango_font_description_free);
-    f.pixel_height_ = kDefaultGuiFontPixels;
-    f.family_ = kDefaultGuiFace;
-    return f;
-  }();
-  return font;
+  Font f;
+  f.pixel_height_ = kDefaultGuiFontPixels;
+  return f;
 }
 
 Font Font::FromRecord(const FontRecord& record) {
   // Character set, precisions, quality and pitch are forced when a stored font is made; none of
-  // them changes which face Pango picks, so only the remaining fields matter here.
-  auto face = Cp936ToUtf8(record.face_cp936);
+  // them changes which face is picked, so only the remaining fields matter here.
+  auto face = os::Cp936ToUtf8(record.face_cp936);
   if (!face) return DefaultGui();
   // In 64 bits: any stored height, INT32_MIN included, must be read without overflow.
   int64_t pixels = record.height < 0 ? -int64_t(record.height) : int64_t(record.height);
@@ -124,14 +80,9 @@ Font Font::FromRecord(const FontRecord& record) {
   if (pixels <= 0 || pixels > 4096) return DefaultGui();
 
   Font f;
-  f.family_ = FamilyForFace(*face);
-  PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, f.family_.c_str());
-  pango_font_description_set_absolute_size(d, double(pixels) * PANGO_SCALE);
-  int weight = record.weight <= 0 ? 400 : std::min(record.weight, 1000);
-  pango_font_description_set_weight(d, PangoWeight(weight));
-  if (record.italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
-  f.desc_.reset(d, pango_font_description_free);
+  f.face_ = *face;
+  f.weight_ = record.weight <= 0 ? 400 : std::min(record.weight, 1000);
+  f.italic_ = record.italic != 0;
   f.underline_ = record.underline != 0;
   f.strike_out_ = record.strike_out != 0;
   f.pixel_height_ = int(pixels);
@@ -142,7 +93,8 @@ Font Font::FromRecord(const FontRecord& record) {
 }
 
 bool Font::SameFace(const Font& other) const {
-  return pango_font_description_equal(desc_.get(), other.desc_.get());
+  return face_ == other.face_ && pixel_height_ == other.pixel_height_ && weight_ == other.weight_ &&
+         italic_ == other.italic_;
 }
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-// Fonts: the 60-byte font record the form descriptions store, and the face it becomes.
+// Fonts: the 60-byte font record the form descriptions store, and the font it makes: a plain
+// value (face, size, weight, style, lines, width and angle) that the system's text engine turns
+// into one of its own faces when it draws.
 #pragma once
 
 #include <array>
@@ -7,8 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-
-typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace platform {
 
@@ -39,24 +39,19 @@ std::optional<FontRecord> ParseFontRecord(std::span<const uint8_t> bytes);
 // Nothing when the face name does not fit its 32 bytes with the terminating NUL.
 std::optional<std::array<uint8_t, kFontRecordSize>> EncodeFontRecord(const FontRecord& record);
 
-// Text conversion between UTF-8 and code page 936; nothing when a byte sequence is invalid.
-std::optional<std::string> Cp936ToUtf8(std::string_view cp936);
-std::optional<std::string> Utf8ToCp936(std::string_view utf8);
-
-// The installed family that draws a face name given in UTF-8: the Chinese system faces map to
-// the Noto CJK faces; an empty name gives the default face.
-std::string FamilyForFace(std::string_view face_utf8);
-
-// A font ready for drawing. Cheap to copy.
+// A font as the text engines take it. Cheap to copy.
 class Font {
  public:
-  // The default GUI font: 12-pixel CJK sans.
+  // The default GUI font: the system's GUI face (an empty face name) at 12 pixels.
   static Font DefaultGui();
   // A font made from a record, with character set, precisions, quality and pitch forced as the
   // platform makes every stored font; the default GUI font when the record cannot be made.
   static Font FromRecord(const FontRecord& record);
 
-  const PangoFontDescription* Description() const { return desc_.get(); }
+  // The face name in UTF-8 as the record gives it; empty for the system's GUI face.
+  const std::string& face() const { return face_; }
+  int weight() const { return weight_; }  // 1 to 1000, 400 regular
+  bool italic() const { return italic_; }
   bool underline() const { return underline_; }
   bool strike_out() const { return strike_out_; }
   int pixel_height() const { return pixel_height_; }
@@ -64,19 +59,19 @@ class Font {
   // text's baseline in tenths of a degree, counter-clockwise.
   int average_width() const { return average_width_; }
   int escapement() const { return escapement_; }
-  const std::string& family() const { return family_; }
   // Whether two fonts draw the same glyphs (family, style, weight and size; lines and angle
   // apart): one of them is enough to load ahead.
   bool SameFace(const Font& other) const;
 
  private:
-  std::shared_ptr<PangoFontDescription> desc_;
+  std::string face_;
+  int weight_ = 400;
+  bool italic_ = false;
   bool underline_ = false;
   bool strike_out_ = false;
   int pixel_height_ = 0;
   int average_width_ = 0;
   int escapement_ = 0;
-  std::string family_;
 };
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/picture/decode_ahead.h"
 
-#include <pthread.h>
-
 #include <system_error>
+
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ PictureAhead::PictureAhead(ByteSpan data) {
   auto decode = [data] { return DecodePicture(data); };
   try {
     pending_ = std::async(std::launch::async, [decode] {
-      pthread_setname_np(pthread_self(), "picture");  // for profilers
+      os::SetThreadName("picture");  // for profilers
       return decode();
     });
   } catch (const std::system_error&) {

@@ -1,15 +1,11 @@
-// Background sound: WAV and MIDI data held in memory, played through SDL_mixer (MIDI through
-// FluidSynth and the system's General MIDI sound font). The libraries are opened with dlopen when
-// the first sound is played, so a program whose windows have no sound never loads them, opens no
-// audio device and starts no audio thread.
+// Background sound: the player a platform plays windows' WAV and MIDI data with. One player per
+// operating system (sdl/ on Linux), opened on the first sound, so that a program whose windows
+// have no sound loads no audio library, opens no audio device and starts no audio thread.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -19,25 +15,13 @@ SoundFormat SoundFormatOf(std::span<const uint8_t> data);
 
 class SoundPlayer {
  public:
-  // Opens the libraries and the default audio device; nothing (and why) when either fails.
-  static std::unique_ptr<SoundPlayer> Open(std::string* why);
-  ~SoundPlayer();
-  SoundPlayer(const SoundPlayer&) = delete;
-  SoundPlayer& operator=(const SoundPlayer&) = delete;
-
+  virtual ~SoundPlayer() = default;
   // Starts the sound `key` (any number that names it), once or repeated until Stop. False (and
   // why) for data that cannot be decoded. WAV sounds play side by side; MIDI has one sequencer:
   // a MIDI sound started while another plays replaces it.
-  bool Play(uint64_t key, std::span<const uint8_t> data, bool repeat, std::string* why);
-  void Stop(uint64_t key);
-  bool Playing(uint64_t key) const;
-
- private:
-  struct Library;
-  struct Sound;
-  explicit SoundPlayer(std::unique_ptr<Library> lib);
-  std::unique_ptr<Library> lib_;
-  std::map<uint64_t, std::unique_ptr<Sound>> sounds_;
+  virtual bool Play(uint64_t key, std::span<const uint8_t> data, bool repeat, std::string* why) = 0;
+  virtual void Stop(uint64_t key) = 0;
+  virtual bool Playing(uint64_t key) const = 0;
 };
 
 }  // namespace platform

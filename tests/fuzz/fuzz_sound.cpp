@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/sound/sound_player.h"
+#include "platform/sound/sdl/sdl_sound_player.h"
 
 namespace {
 platform::SoundPlayer* g_player = nullptr;
@@ -18,8 +18,8 @@ platform::SoundPlayer* g_player = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
-  g_player = platform::SoundPlayer::Open(&why).release();  // lives as long as the process
-  if (!g_player) __builtin_trap();                         // the fuzzer would test nothing
+  g_player = platform::SdlSoundPlayer::Open(&why).release();  // lives as long as the process
+  if (!g_player) __builtin_trap();                            // the fuzzer would test nothing
   return 0;
 }
 

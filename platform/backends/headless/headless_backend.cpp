@@ -24,14 +24,6 @@ void HeadlessBackend::DestroySurface(WindowId id) {
   if (wm_active_ == id) wm_active_ = kNoWindow;
 }
 
-void HeadlessBackend::SetTitle(WindowId id, const std::string& title) {
-  if (auto it = windows_.find(id); it != windows_.end()) it->second.spec.title = title;
-}
-
-void HeadlessBackend::SetIcons(WindowId id, std::shared_ptr<const Icons> icons) {
-  if (auto it = windows_.find(id); it != windows_.end()) it->second.spec.icons = std::move(icons);
-}
-
 void HeadlessBackend::Show(WindowId id, ShowMode mode) {
   auto it = windows_.find(id);
   if (it == windows_.end() || it->second.spec.invisible) return;
@@ -69,7 +61,7 @@ void HeadlessBackend::SetShape(WindowId id, const std::vector<Rect>& spans) {
 
 void HeadlessBackend::BeginMoveDrag(WindowId, Point) { ++move_drags; }
 
-void HeadlessBackend::Present(WindowId id, cairo_surface_t*, Rect) {
+void HeadlessBackend::Present(WindowId id, const Image&, Rect) {
   if (auto it = windows_.find(id); it != windows_.end()) ++it->second.presents;
 }
 

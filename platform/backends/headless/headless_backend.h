@@ -64,8 +64,6 @@ class HeadlessBackend : public Backend {
   int ScaleFactor() override { return scale_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
-  void SetTitle(WindowId id, const std::string& title) override;
-  void SetIcons(WindowId id, std::shared_ptr<const Icons> icons) override;
   void Show(WindowId id, ShowMode mode) override;
   void Move(WindowId id, Rect outer, Rect client) override;
   void Activate(WindowId id) override;
@@ -73,7 +71,7 @@ class HeadlessBackend : public Backend {
   void SetCursor(WindowId id, const CursorSpec& cursor) override;
   void SetShape(WindowId id, const std::vector<Rect>& spans) override;
   void BeginMoveDrag(WindowId id, Point client_point) override;
-  void Present(WindowId id, cairo_surface_t* backing, Rect damage) override;
+  void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
   bool WaitEvents() override;
 

@@ -7,16 +7,12 @@
 
 #include <string_view>
 
-namespace platform {
+#include "platform/core/geometry.h"
 
-constexpr int kMaxScaleFactor = 4;
+namespace platform {
 
 // gdk_scale: the environment variable's value, or null when it is not set; resources: the X
 // resource database text of the root window (lines "name: value"), empty when there is none.
 int ChooseScaleFactor(const char* gdk_scale, std::string_view resources);
-
-// Division that rounds toward minus infinity: a device pixel maps to the logical pixel that
-// contains it, left and above the screen's origin too.
-constexpr int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace platform

@@ -106,20 +106,6 @@ void X11Backend::DestroySurface(WindowId id) {
   XFlush(dpy_);
 }
 
-void X11Backend::SetTitle(WindowId id, const std::string& title) {
-  if (XWindowRecord* w = Find(id)) {
-    w->spec.title = title;
-    SetTitleProperties(w->xid, title);
-  }
-}
-
-void X11Backend::SetIcons(WindowId id, std::shared_ptr<const Icons> icons) {
-  if (XWindowRecord* w = Find(id)) {
-    w->spec.icons = icons;
-    SetIconProperty(w->xid, icons.get());
-  }
-}
-
 void X11Backend::Show(WindowId id, ShowMode mode) {
   XWindowRecord* w = Find(id);
   if (!w || w->spec.invisible) return;

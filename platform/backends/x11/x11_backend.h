@@ -10,6 +10,7 @@
 
 #include "platform/backends/x11/x11_connection.h"
 #include "platform/core/backend.h"
+#include "platform/system/poll_source.h"
 
 namespace platform::x11 {
 
@@ -52,8 +53,6 @@ class X11Backend : public Backend {
   int ScaleFactor() override { return scale_factor_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
-  void SetTitle(WindowId id, const std::string& title) override;
-  void SetIcons(WindowId id, std::shared_ptr<const Icons> icons) override;
   void Show(WindowId id, ShowMode mode) override;
   void Move(WindowId id, Rect outer, Rect client) override;
   void Activate(WindowId id) override;
@@ -61,11 +60,14 @@ class X11Backend : public Backend {
   void SetCursor(WindowId id, const CursorSpec& cursor) override;
   void SetShape(WindowId id, const std::vector<Rect>& spans) override;
   void BeginMoveDrag(WindowId id, Point client_point) override;
-  void Present(WindowId id, cairo_surface_t* backing, Rect damage) override;
+  void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
   bool WaitEvents() override;
-  bool HasAccessibilityBus() override;
-  void SetWaitSource(WaitSource* source) override { wait_source_ = source; }
+  // Whether an accessibility bus serves this display (assistive technologies are running).
+  bool HasAccessibilityBus();
+  // Something else the wait watches besides the display: WaitEvents returns after it has been
+  // dispatched too.
+  void SetWaitSource(os::PollSource* source) { wait_source_ = source; }
 
   // Called by Xlib for every event it reads off the connection: whether it takes a place in the
   // queue. TakenFromQueue balances the count when the event is handled.
@@ -142,7 +144,7 @@ class X11Backend : public Backend {
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
   int scale_factor_ = 1;
-  WaitSource* wait_source_ = nullptr;
+  os::PollSource* wait_source_ = nullptr;
   // Leader of the program's window group: never mapped, it names the program to the window
   // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.
   ::Window leader_ = 0;

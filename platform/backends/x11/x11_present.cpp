@@ -1,6 +1,5 @@
 // Copying the backing store to the screen, in the pixel format of the screen's visual.
 #include <X11/Xutil.h>
-#include <cairo.h>
 
 #include <bit>
 #include <cstdlib>
@@ -37,7 +36,7 @@ bool SameLayout(const Visual* v, const XImage* probe) {
 }
 
 // The part r of the backing store converted into an image of the visual's own layout.
-XImage* ConvertedImage(Display* dpy, Visual* visual, int depth, cairo_surface_t* backing, Rect r) {
+XImage* ConvertedImage(Display* dpy, Visual* visual, int depth, const Image& backing, Rect r) {
   XImage* image = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(r.w),
                                unsigned(r.h), 32, 0);
   if (!image) return nullptr;
@@ -47,12 +46,9 @@ XImage* ConvertedImage(Display* dpy, Visual* visual, int depth, cairo_surface_t*
     return nullptr;
   }
   const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
-  const unsigned char* src = cairo_image_surface_get_data(backing);
-  const int stride = cairo_image_surface_get_stride(backing);
   const bool msb = image->byte_order == MSBFirst;
   for (int y = 0; y < r.h; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(src + size_t(r.y + y) * size_t(stride)) + r.x;
+    const uint32_t* row = backing.Row(r.y + y) + r.x;
     auto* out =
         reinterpret_cast<unsigned char*>(image->data) + size_t(y) * size_t(image->bytes_per_line);
     for (int x = 0; x < r.w; ++x) {
@@ -78,11 +74,10 @@ XImage* ConvertedImage(Display* dpy, Visual* visual, int depth, cairo_surface_t*
 
 }  // namespace
 
-void X11Backend::Present(WindowId id, cairo_surface_t* backing, Rect damage) {
+void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
   XWindowRecord* w = Find(id);
   if (!w || w->spec.invisible) return;
-  int width = cairo_image_surface_get_width(backing),
-      height = cairo_image_surface_get_height(backing);
+  const int width = backing.width, height = backing.height;
   Rect r = damage.Intersect({0, 0, width, height});
   if (r.Empty()) return;
   Visual* visual = DefaultVisual(dpy_, conn_->screen());
@@ -91,8 +86,8 @@ void X11Backend::Present(WindowId id, cairo_surface_t* backing, Rect damage) {
   // converted, the damaged part only.
   XImage* image =
       XCreateImage(dpy_, visual, unsigned(depth), ZPixmap, 0,
-                   reinterpret_cast<char*>(cairo_image_surface_get_data(backing)), unsigned(width),
-                   unsigned(height), 32, cairo_image_surface_get_stride(backing));
+                   reinterpret_cast<char*>(const_cast<uint32_t*>(backing.pixels.data())),
+                   unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
   Point from{r.x, r.y};
   const bool wrapped = SameLayout(visual, image);

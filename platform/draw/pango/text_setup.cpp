@@ -4,7 +4,6 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,9 @@
 #include <future>
 #include <mutex>
 #include <system_error>
+
+#include "platform/draw/pango/pango_text_engine.h"
+#include "platform/system/system.h"
 
 namespace platform {
 namespace {
@@ -76,7 +78,7 @@ bool LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
   PangoLayout* layout = pango_layout_new(ctx);
   pango_layout_set_text(layout, "礼包 Aa1", -1);
   for (const Font& f : fonts) {
-    pango_layout_set_font_description(layout, f.Description());
+    pango_layout_set_font_description(layout, DescriptionOf(f).get());
     pango_cairo_show_layout(cr, layout);
     if (pango_layout_get_unknown_glyphs_count(layout) > 0) all_found = false;
   }
@@ -89,8 +91,9 @@ bool LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
 PangoContext* SetUpText(const std::vector<Font>& fonts) {
   std::vector<std::string> families;
   for (const Font& f : fonts)
-    if (std::find(families.begin(), families.end(), f.family()) == families.end())
-      families.push_back(f.family());
+    if (std::string family = FamilyForFace(f.face());
+        std::find(families.begin(), families.end(), family) == families.end())
+      families.push_back(family);
   if (FcConfig* narrowed = NarrowedFontConfig(families)) {
     FcConfigSetCurrent(narrowed);  // takes its own reference
     FcConfigDestroy(narrowed);
@@ -115,7 +118,7 @@ void StartTextSetUp(std::vector<Font> fonts) {
   auto work = [fonts = std::move(fonts)] { return SetUpText(fonts); };
   try {
     g_context = std::async(std::launch::async, [work] {
-                  pthread_setname_np(pthread_self(), "text set-up");  // for profilers
+                  os::SetThreadName("text set-up");  // for profilers
                   return work();
                 }).share();
   } catch (const std::system_error&) {

@@ -1,0 +1,60 @@
+// What differs between operating systems besides windows, text and sound: where the executable
+// lives, libraries loaded on first use, documents opened in the user's viewer, thread names,
+// text in the Chinese ANSI code page, and the checks of the process's own set-up at start.
+// One implementation per system (system_posix.cpp today); nothing here needs a window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform::os {
+
+// The full path of the running executable; empty when the system cannot tell.
+std::string ExecutablePath();
+
+// A shared library opened on first use, and the address of one of its symbols. Nothing (and
+// *why, for the user) when the library is not there.
+class Library {
+ public:
+  static std::optional<Library> Open(const char* name, std::string* why);
+  Library(Library&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), kept_(other.kept_) {}
+  Library& operator=(Library&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    std::swap(kept_, other.kept_);
+    return *this;
+  }
+  Library(const Library&) = delete;
+  ~Library();
+  void* Symbol(const char* name) const;  // null when it has none of that name
+  // The library stays loaded for the rest of the process (its own threads may outlive us).
+  void Keep() { kept_ = true; }
+
+ private:
+  explicit Library(void* handle) : handle_(handle) {}
+  void* handle_;
+  bool kept_ = false;
+};
+
+// Opens a document in the user's viewer for its type, without waiting for it. False when no
+// viewer could be started.
+bool OpenDocument(const std::string& path);
+
+// Names the calling thread for profilers and debuggers.
+void SetThreadName(const char* name);
+
+// Text between UTF-8 and code page 936; nothing when a byte sequence is invalid.
+std::optional<std::string> Cp936ToUtf8(std::string_view cp936);
+std::optional<std::string> Utf8ToCp936(std::string_view utf8);
+
+// Makes standard input, output and error exist (on the null device) before anything else is
+// opened, so that no connection becomes one of them.
+void OpenStandardDescriptors();
+
+// Why the process cannot run within the address space it is allowed (the need in bytes), or
+// an empty text when it can.
+std::string AddressSpaceShortfall(unsigned long long needed);
+
+}  // namespace platform::os

@@ -1,0 +1,98 @@
+// The system services on Linux and other POSIX systems.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <limits.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system/system.h"
+
+extern char** environ;
+
+namespace platform::os {
+
+std::string ExecutablePath() {
+  char path[PATH_MAX] = {};
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+std::optional<Library> Library::Open(const char* name, std::string* why) {
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    if (why) *why = dlerror();
+    return std::nullopt;
+  }
+  return Library(handle);
+}
+
+Library::~Library() {
+  if (handle_ && !kept_) dlclose(handle_);
+}
+
+void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+bool OpenDocument(const std::string& path) {
+  // xdg-open opens a file, not a place inside it; the viewer runs on its own.
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid;
+  return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0;
+}
+
+void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+namespace {
+
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == iconv_t(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (rc == size_t(-1)) return std::nullopt;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Cp936ToUtf8(std::string_view cp936) {
+  return Convert("UTF-8", "CP936", cp936);
+}
+
+std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
+  return Convert("CP936", "UTF-8", utf8);
+}
+
+void OpenStandardDescriptors() {
+  // Otherwise the X connection could become descriptor 2, and the first diagnostic any library
+  // writes would go into the X protocol stream.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+std::string AddressSpaceShortfall(unsigned long long needed) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= needed)
+    return {};
+  return "the address-space limit (ulimit -v) is " + std::to_string(limit.rlim_cur >> 20) +
+         " MiB; this program needs " + std::to_string(needed >> 20) + " MiB";
+}
+
+}  // namespace platform::os
