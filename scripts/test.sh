@@ -11,19 +11,25 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 # Every source file as clang-format writes it.
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
+# The platform's shared parts use the C++ standard library only.
+bash scripts/check-portable.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors here (a user's build never fails on one).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 3)
 
 if [ "${QUICK:-0}" != 1 ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON >/dev/null
+  # The optimised build users make (GCC at -O3 sees more than at -O2), built once.
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
+  cmake --build build-release -j "$jobs"
+  CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-sanitize -j "$jobs"
   # The X11 stress and the flood measure memory, which means nothing under the sanitizers (their
   # quarantine keeps what is freed); the headless stress runs here for its leak check.
   (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood)$')
   bash scripts/fuzz.sh
-  CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-tsan -j "$jobs"
   (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1" \
     ctest --output-on-failure -j 3 -LE e2e)

@@ -9,35 +9,13 @@
 
 #include "platform/sound/midi_check.h"
 #include "platform/sound/wav_check.h"
+#include "tests/support/sound_files.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 
-// A file of the given header fields and track bodies, each in an "MTrk" chunk.
-Bytes Smf(std::initializer_list<Bytes> tracks, unsigned format = 1, unsigned division = 96,
-          int track_count = -1) {
-  const unsigned n = track_count < 0 ? unsigned(tracks.size()) : unsigned(track_count);
-  Bytes b = {'M',
-             'T',
-             'h',
-             'd',
-             0,
-             0,
-             0,
-             6,
-             uint8_t(format >> 8),
-             uint8_t(format),
-             uint8_t(n >> 8),
-             uint8_t(n),
-             uint8_t(division >> 8),
-             uint8_t(division)};
-  for (const Bytes& t : tracks) {
-    b.insert(b.end(), {'M', 'T', 'r', 'k', 0, 0, uint8_t(t.size() >> 8), uint8_t(t.size())});
-    b.insert(b.end(), t.begin(), t.end());
-  }
-  return b;
-}
+using test::Smf;
 
 const Bytes kEnd = {0, 0xFF, 0x2F, 0};
 Bytes Then(Bytes a, const Bytes& b) {
@@ -46,9 +24,9 @@ Bytes Then(Bytes a, const Bytes& b) {
 }
 // `n` notes, each struck after the longest pause a delta time can say (2^28 - 1 ticks).
 Bytes LongestPauses(int n) {
-  Bytes t;
-  for (int i = 0; i < n; ++i) t.insert(t.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
-  return t;
+  test::ByteWriter t;
+  for (int i = 0; i < n; ++i) t.Append(Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100});
+  return t.Take();
 }
 
 // A note held for 96 ticks, with running status for its release (note on, velocity 0).
@@ -142,29 +120,10 @@ TEST(MidiCheckTest, WhatTheSequencerCouldNotReadIsRefusedWithItsPlace) {
   }
 }
 
-// A WAV file: a format chunk (PCM, `channels`, `rate`, 8-bit) and a data chunk of `frames`,
-// whose header claims `claimed` bytes (the real count when -1).
+// A WAV file of 8-bit PCM: `frames` silent frames of `channels`, whose header claims `claimed`
+// bytes (the real count when -1).
 Bytes Wav(uint16_t channels, uint32_t rate, uint32_t frames, int64_t claimed = -1) {
-  Bytes b;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-  const uint32_t data = frames * channels;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(claimed < 0 ? 36 + data : 0xFFFFFFFF);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(channels);
-  u32(rate);
-  u32(rate * channels);
-  u16(channels);
-  u16(8);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(claimed < 0 ? data : uint32_t(claimed));
-  b.insert(b.end(), data, 0x80);
-  return b;
+  return test::Wav(channels, rate, 8, Bytes(size_t(frames) * channels, 0x80), claimed);
 }
 
 Bytes FirstBytes(Bytes b, size_t n) {

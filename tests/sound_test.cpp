@@ -9,6 +9,7 @@
 
 #include "platform/sound/sound_player.h"
 #include "tests/runtime_support.h"
+#include "tests/support/sound_files.h"
 
 namespace {
 
@@ -24,39 +25,17 @@ std::string g_capture;
 
 // A WAV file in the device's own format: its samples reach the capture unchanged.
 runtime::Bytes Wav(int frames) {
-  runtime::Bytes b;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  };
-  const uint32_t data_size = uint32_t(frames) * 4;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + data_size);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);  // PCM
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(data_size);
-  for (int i = 0; i < frames * 2; ++i) u16(uint16_t(int16_t((i * 7919) % 20000 - 10000)));
-  return b;
+  test::ByteWriter samples;
+  for (int i = 0; i < frames * 2; ++i) samples.Le16(uint16_t(int16_t((i * 7919) % 20000 - 10000)));
+  return test::Wav(2, kRate, 16, samples.Take());
 }
 
 // A MIDI file of one track: a note held for two seconds.
 runtime::Bytes Midi() {
-  return {'M',  'T',  'h',  'd', 0, 0,  0, 6,
-          0,    0,    0,    1,   0, 96,         // format 0, one track, 96 per beat
-          'M',  'T',  'r',  'k', 0, 0,  0, 13,  // 13 bytes of events
-          0,    0x90, 60,   100,                // note on, middle C
-          0x83, 0x00, 0x80, 60,  0,             // 384 ticks later: note off
-          0,    0xFF, 0x2F, 0};                 // end of track
+  return test::Smf({{0, 0x90, 60, 100,         // note on, middle C
+                     0x83, 0x00, 0x80, 60, 0,  // 384 ticks later: note off
+                     0, 0xFF, 0x2F, 0}},       // end of track
+                   0, 96);                     // format 0, 96 per beat
 }
 
 size_t CaptureSize() {

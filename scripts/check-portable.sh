@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The parts of the platform that every operating system shares must build with nothing but the
+# C++ standard library and our own headers: the core, the canvas and fonts, the sound data
+# checks and the controls. Each file is preprocessed with the include tree shown (-H), and every
+# header one of our files includes directly must be ours or the standard library's: no X11,
+# cairo, Pango, ATK, SDL, and no POSIX or C library header (those belong in system/ or a backend).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cxx=${CXX:-c++}
+std_dir=$(dirname "$(echo '#include <vector>' | "$cxx" -std=c++20 -x c++ -H -E - 2>&1 >/dev/null |
+  sed -n 's/^\. //p' | head -1)")
+status=0
+for f in platform/core/*.cpp platform/draw/*.cpp platform/sound/*.cpp platform/controls/*.cpp; do
+  "$cxx" -std=c++20 -I. -x c++ -H -E "$f" -o /dev/null 2>&1 >/dev/null |
+    python3 -c '
+import sys, os
+source, std_dir, root = sys.argv[1], sys.argv[2], os.getcwd()
+ours = lambda p: os.path.realpath(p).startswith(root + "/")
+stack = [(0, True, source)]  # (depth, ours, path) of the headers open now
+bad = 0
+for line in sys.stdin:
+    dots = len(line) - len(line.lstrip("."))
+    if dots == 0 or not line[dots:].startswith(" "):
+        if "error" in line: print(line.rstrip(), file=sys.stderr)  # a header not found at all
+        continue
+    path = line[dots + 1:].strip()
+    while stack[-1][0] >= dots: stack.pop()
+    parent = stack[-1]
+    if parent[1] and not ours(path) and not os.path.realpath(path).startswith(std_dir):
+        print(f"{parent[2]} includes {path}: not the C++ standard library", file=sys.stderr)
+        bad = 1
+    stack.append((dots, ours(path), path))
+sys.exit(bad)
+' "$f" "$(realpath "$std_dir")" || status=1
+done
+[ "$status" = 0 ] && echo "check-portable: core, canvas, sound checks and controls use the standard library only"
+exit "$status"
