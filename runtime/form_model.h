@@ -4,13 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+namespace platform {
+class WindowHandler;
+}
+
 namespace runtime {
+
+class Runtime;
+struct Unit;
 
 constexpr uint32_t kWindowKind = 0x00010001;
 constexpr uint32_t kLabelKind = 0x0001000A;
@@ -56,13 +64,24 @@ struct EventDef {
   int arg_count;
 };
 
+// Makes the live unit of a control of the kind, in the window `window_number`.
+using ControlFactory = std::unique_ptr<platform::WindowHandler> (*)(Runtime& rt,
+                                                                    uint32_t window_number,
+                                                                    const Unit& unit);
+
+// A kind describes itself: its settings and events, and how a control of it lives. Adding a kind
+// is a row here and the file of its live unit.
 struct KindInfo {
   uint32_t number;
   std::string_view name;             // as the form files name it
   std::string_view chinese_name;     // the kind table's own name, also the prefix of unit names
-  std::vector<SettingDef> settings;  // 1 to 8 common, then the kind's own, in number order
+  std::vector<SettingDef> settings;  // 1 to 8 common, then the kind's own; row n is setting n
   std::vector<EventDef> events;      // the kind's own (0..) and the common ones (-1..)
   bool raises_events = true;
+  ControlFactory make_control = nullptr;  // null: not a control (the window kind)
+  int caption_setting = 0;             // the text whose "&" marks the control's mnemonic (0: none)
+  bool focusable = false;              // Tab and the focus order can give it the focus
+  std::optional<int32_t> click_event;  // raised by a click, a mnemonic or Enter as default
 };
 
 const KindInfo* FindKind(uint32_t number);

@@ -23,7 +23,7 @@ std::vector<size_t> FocusCandidates(platform::Platform& p, const LoadedWindow& w
   for (size_t i = 1; i < w.controls.size(); ++i) {
     const Unit& u = w.form->units[i];
     WindowId c = w.controls[i];
-    if (u.takes_focus && u.kind != kLabelKind && p.IsVisible(c) && p.IsEnabled(c)) out.push_back(i);
+    if (u.takes_focus && u.Kind().focusable && p.IsVisible(c) && p.IsEnabled(c)) out.push_back(i);
   }
   std::stable_sort(out.begin(), out.end(), [&](size_t a, size_t b) {
     uint32_t fa = w.form->units[a].focus_order, fb = w.form->units[b].focus_order;
@@ -71,8 +71,10 @@ struct KeyContext {
   int32_t key;
 
   const Unit& own() const { return w.form->Own(); }
+  // What a click does to the control: its kind's click event, if it has one.
   void Click(size_t i) const {
-    RaiseSimple(rt, w.number, w.form->units[i].number, event::kClicked);
+    const Unit& u = w.form->units[i];
+    if (auto click = u.Kind().click_event) RaiseSimple(rt, w.number, u.number, *click);
   }
   void MoveFocus(int step) const {
     auto c = FocusCandidates(p, w);
@@ -131,12 +133,12 @@ bool MnemonicKey(const KeyContext& k) {
   const bool letter_or_digit = (k.key >= 'A' && k.key <= 'Z') || (k.key >= '0' && k.key <= '9');
   if (k.mods != platform::kAlt || !letter_or_digit) return false;
   for (size_t i = 1; i < k.w.controls.size(); ++i) {
-    const Unit& u = k.w.form->units[i];
-    const std::string& caption =
-        u.kind == kButtonKind ? u.Text(button::kCaption) : u.Text(label::kCaption);
+    const KindInfo& kind = k.w.form->units[i].Kind();
+    if (!kind.caption_setting) continue;
+    const std::string& caption = k.w.form->units[i].Text(kind.caption_setting);
     if (!k.p.IsVisible(k.w.controls[i]) || !k.p.IsEnabled(k.w.controls[i])) continue;
     if (platform::MnemonicOf(caption) != char32_t(k.key)) continue;
-    if (u.kind == kButtonKind) k.Click(i);
+    k.Click(i);
     return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "runtime/form_model.h"
+#include "runtime/units.h"
 
 namespace runtime {
 namespace {
@@ -35,8 +36,10 @@ std::vector<EventDef> WithCommonEvents(std::vector<EventDef> own) {
 
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo> kinds = {
-      {kWindowKind, "window", "窗口",
-       WithCommon({
+      {.number = kWindowKind,
+       .name = "window",
+       .chinese_name = "窗口",
+       .settings = WithCommon({
            {9, "title", T::kText, std::string()},
            {10, "border_style", T::kPick, 2, 0, 6},
            {11, "background_colour", T::kColourWithDefault, kNone},
@@ -62,15 +65,17 @@ const std::vector<KindInfo>& Kinds() {
            {31, "keep_title_bar_active", T::kBoolean, 0},
            {32, "window_class_name", T::kText, std::string()},
        }),
-       WithCommonEvents({{0, "created", 0},
-                         {1, "closing", 0},
-                         {2, "destroyed", 0},
-                         {3, "moved", 0},
-                         {4, "resized", 0},
-                         {5, "activated", 0},
-                         {6, "deactivated", 0}})},
-      {kLabelKind, "label", "标签",
-       WithCommon({
+       .events = WithCommonEvents({{0, "created", 0},
+                                   {1, "closing", 0},
+                                   {2, "destroyed", 0},
+                                   {3, "moved", 0},
+                                   {4, "resized", 0},
+                                   {5, "activated", 0},
+                                   {6, "deactivated", 0}})},
+      {.number = kLabelKind,
+       .name = "label",
+       .chinese_name = "标签",
+       .settings = WithCommon({
            {9, "caption", T::kText, std::string("标签")},
            {10, "text_effect", T::kPick, 0},
            {11, "border_style", T::kPick, 0},
@@ -93,9 +98,14 @@ const std::vector<KindInfo>& Kinds() {
            {28, "data_source", T::kDataSource, std::string()},
            {29, "data_column", T::kDataColumn, std::string()},
        }),
-       WithCommonEvents({{0, "request", 2}})},
-      {kButtonKind, "button", "按钮",
-       WithCommon({
+       .events = WithCommonEvents({{0, "request", 2}}),
+       .make_control = MakeLabelUnit,
+       .caption_setting = label::kCaption,
+       .focusable = false},  // a label's mnemonic only takes the key
+      {.number = kButtonKind,
+       .name = "button",
+       .chinese_name = "按钮",
+       .settings = WithCommon({
            {9, "picture", T::kPicture, Bytes()},
            {10, "button_type", T::kPick, 0, 0, 1},
            {11, "caption", T::kText, std::string("按钮")},
@@ -103,7 +113,11 @@ const std::vector<KindInfo>& Kinds() {
            {13, "vertical_alignment", T::kPick, 1, 0, 2},
            {14, "font", T::kFont, Bytes()},
        }),
-       WithCommonEvents({{0, "clicked", 0}})},
+       .events = WithCommonEvents({{0, "clicked", 0}}),
+       .make_control = MakeButtonUnit,
+       .caption_setting = button::kCaption,
+       .focusable = true,
+       .click_event = event::kClicked},
   };
   return kinds;
 }
@@ -129,8 +143,13 @@ const SettingDef* FindSetting(const KindInfo& kind, std::string_view role) {
 }
 
 const SettingDef* FindSetting(const KindInfo& kind, int number) {
-  if (number < 1 || size_t(number) > kind.settings.size()) return nullptr;
-  return &kind.settings[size_t(number - 1)];
+  // Row n is setting n (the kind tests hold every table to it); a row out of line is still found.
+  if (number >= 1 && size_t(number) <= kind.settings.size() &&
+      kind.settings[size_t(number - 1)].number == number)
+    return &kind.settings[size_t(number - 1)];
+  for (const SettingDef& s : kind.settings)
+    if (s.number == number) return &s;
+  return nullptr;
 }
 
 const EventDef* FindEvent(const KindInfo& kind, int32_t index) {

@@ -11,14 +11,8 @@ namespace runtime {
 
 std::unique_ptr<platform::WindowHandler> MakeControlUnit(Runtime& rt, uint32_t number,
                                                          const Unit& unit) {
-  switch (unit.kind) {
-    case kLabelKind:
-      return MakeLabelUnit(rt, number, unit);
-    case kButtonKind:
-      return MakeButtonUnit(rt, number, unit);
-    default:
-      return nullptr;
-  }
+  const KindInfo* kind = FindKind(unit.kind);
+  return kind && kind->make_control ? kind->make_control(rt, number, unit) : nullptr;
 }
 
 namespace {

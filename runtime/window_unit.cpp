@@ -110,7 +110,7 @@ class WindowUnit : public platform::WindowHandler {
     for (size_t i = 1; i < w->controls.size(); ++i) {
       if (w->controls[i] != child) continue;
       const Unit& unit = w->form->units[i];
-      if (unit.kind == kButtonKind) RaiseSimple(rt_, number_, unit.number, event::kClicked);
+      if (auto click = unit.Kind().click_event) RaiseSimple(rt_, number_, unit.number, *click);
       return;
     }
   }

@@ -1,4 +1,5 @@
-// The label and button kinds: the gradient rule, borders, captions, stacking.
+// The kinds: their tables, and the label and button kinds as drawn (the gradient rule, borders,
+// captions, stacking).
 #include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
@@ -19,6 +20,98 @@ RuntimeHarness& Loaded(RuntimeHarness& t) {
   EXPECT_TRUE(t.LoadTestWindow());
   return t;
 }
+
+// ---- the tables ----
+
+// Every setting constant names the row its role says, row n of every table is setting n, and a
+// kind's own account of itself names settings and events it has.
+TEST(KindTableTest, SettingConstantsAgreeWithTheirRows) {
+  using namespace runtime;
+  const uint32_t w = kWindowKind, l = kLabelKind, b = kButtonKind;
+  struct Row {
+    uint32_t kind;
+    int number;
+    std::string_view role;
+  } rows[] = {
+      {w, common::kLeft, "left"},
+      {l, common::kTop, "top"},
+      {b, common::kWidth, "width"},
+      {w, common::kHeight, "height"},
+      {l, common::kTag, "tag"},
+      {b, common::kVisible, "visible"},
+      {w, common::kDisabled, "disabled"},
+      {l, common::kMousePointer, "mouse_pointer"},
+      {w, window::kTitle, "title"},
+      {w, window::kBorderStyle, "border_style"},
+      {w, window::kBackgroundColour, "background_colour"},
+      {w, window::kBackgroundPicture, "background_picture"},
+      {w, window::kPictureLayout, "picture_layout"},
+      {w, window::kBackgroundSound, "background_sound"},
+      {w, window::kSoundPlayMode, "sound_play_mode"},
+      {w, window::kControlBox, "control_box"},
+      {w, window::kMaximizeButton, "maximize_button"},
+      {w, window::kMinimizeButton, "minimize_button"},
+      {w, window::kStartPosition, "start_position"},
+      {w, window::kMovable, "movable"},
+      {w, window::kIcon, "icon"},
+      {w, window::kEnterMovesFocus, "enter_moves_focus"},
+      {w, window::kEscCloses, "esc_closes"},
+      {w, window::kF1OpensHelp, "f1_opens_help"},
+      {w, window::kHelpFile, "help_file"},
+      {w, window::kHelpContext, "help_context"},
+      {w, window::kShowInTaskBar, "show_in_task_bar"},
+      {w, window::kDragAnywhere, "drag_anywhere"},
+      {w, window::kShape, "shape"},
+      {w, window::kAlwaysOnTop, "always_on_top"},
+      {w, window::kKeepTitleBarActive, "keep_title_bar_active"},
+      {w, window::kClassName, "window_class_name"},
+      {l, label::kCaption, "caption"},
+      {l, label::kTextEffect, "text_effect"},
+      {l, label::kBorderStyle, "border_style"},
+      {l, label::kFrameWidth, "frame_width"},
+      {l, label::kFrameColour1, "frame_colour_1"},
+      {l, label::kFrameColour2, "frame_colour_2"},
+      {l, label::kFrameColour3, "frame_colour_3"},
+      {l, label::kFont, "font"},
+      {l, label::kTextColour, "text_colour"},
+      {l, label::kBackgroundColour, "background_colour"},
+      {l, label::kBackgroundPicture, "background_picture"},
+      {l, label::kPictureLayout, "picture_layout"},
+      {l, label::kGradient, "gradient"},
+      {l, label::kGradientColour1, "gradient_colour_1"},
+      {l, label::kGradientColour2, "gradient_colour_2"},
+      {l, label::kGradientColour3, "gradient_colour_3"},
+      {l, label::kHAlign, "horizontal_alignment"},
+      {l, label::kWordWrap, "word_wrap"},
+      {l, label::kVAlign, "vertical_alignment"},
+      {l, label::kDataSource, "data_source"},
+      {l, label::kDataColumn, "data_column"},
+      {b, button::kPicture, "picture"},
+      {b, button::kButtonType, "button_type"},
+      {b, button::kCaption, "caption"},
+      {b, button::kHAlign, "horizontal_alignment"},
+      {b, button::kVAlign, "vertical_alignment"},
+      {b, button::kFont, "font"},
+  };
+  for (const Row& r : rows) {
+    const KindInfo* kind = FindKind(r.kind);
+    ASSERT_NE(kind, nullptr);
+    const SettingDef* by_role = FindSetting(*kind, r.role);
+    ASSERT_NE(by_role, nullptr) << kind->name << " has no setting " << r.role;
+    EXPECT_EQ(by_role->number, r.number) << kind->name << "'s " << r.role;
+  }
+  for (uint32_t k : {w, l, b}) {
+    const KindInfo& kind = *FindKind(k);
+    for (size_t i = 0; i < kind.settings.size(); ++i)
+      EXPECT_EQ(kind.settings[i].number, int(i + 1)) << kind.name << "'s row " << i + 1;
+    if (kind.caption_setting)
+      EXPECT_EQ(FindSetting(kind, kind.caption_setting)->type, SettingType::kText) << kind.name;
+    if (kind.click_event) EXPECT_NE(FindEvent(kind, *kind.click_event), nullptr) << kind.name;
+    EXPECT_EQ(kind.make_control != nullptr, k != w) << "every kind but the window's is a control";
+  }
+}
+
+// ---- the label and button kinds ----
 
 std::string Label(int number, const std::string& rect, const std::string& settings = "") {
   return "[[unit]]\nnumber = " + std::to_string(number) + "\nkind = \"label\"\nname = \"标签" +
