@@ -14,6 +14,7 @@ RuntimeConfig EmbeddedConfig(std::span<const HandlerEntry> handlers) {
     return m;
   }();
   RuntimeConfig config;
+  config.program_name = PROGRAM_NAME;
   for (const EmbeddedFile& f : EmbeddedForms())
     config.forms.push_back(
         {std::string(f.name), {reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()}});

@@ -27,6 +27,7 @@ int main() {
   platform::os::OpenStandardDescriptors();
   std::setlocale(LC_ALL, "");
   runtime::RuntimeConfig config = runtime::EmbeddedConfig(ProgramHandlers());
+  platform::os::SetProgramName(config.program_name);
   // The forms are read first: the fonts they draw with are set up on another thread while the
   // display opens and the first window is built.
   try {
@@ -43,7 +44,7 @@ int main() {
     return rt.RunProgram(StartUp);
   } catch (const std::bad_alloc&) {
     // Memory ran out all the same (another limit, or the machine's): said, not a crash.
-    std::fputs("lanshaji-gifts: out of memory\n", stderr);
+    platform::os::Diagnose("out of memory");
     return 1;
   }
 }

@@ -54,9 +54,7 @@ void Runtime::InitRuntime() {
     if (const std::filesystem::path exe = platform::os::ExecutablePath(); !exe.empty()) {
       std::error_code error;
       std::filesystem::current_path(exe.parent_path(), error);
-      if (error)
-        std::fprintf(stderr, "lanshaji-gifts: cannot change directory: %s\n",
-                     error.message().c_str());
+      if (error) platform::os::Diagnose("cannot change directory: %s", error.message().c_str());
     }
   }
   if (!platform_)

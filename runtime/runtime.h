@@ -46,6 +46,7 @@ struct SourceFile {
 };
 
 struct RuntimeConfig {
+  std::string program_name;  // what diagnostics begin with, and toolkits know the program by
   std::vector<SourceFile> forms;
   AssetLookup assets;
   std::span<const HandlerEntry> handlers;

@@ -235,7 +235,7 @@ std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
 
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
   util->get_root = []() -> AtkObject* { return g_impl ? g_impl->app : nullptr; };
-  util->get_toolkit_name = []() -> const gchar* { return "lanshaji-gifts"; };
+  util->get_toolkit_name = []() -> const gchar* { return os::ProgramName().c_str(); };
   util->get_toolkit_version = []() -> const gchar* { return "1.0"; };
   util->add_global_event_listener = AddGlobalEventListener;
   util->remove_global_event_listener = RemoveGlobalEventListener;

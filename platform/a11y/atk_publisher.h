@@ -1,7 +1,7 @@
 // Publishes the platform's accessible tree on the accessibility bus through ATK and the
 // at-spi2-atk bridge, as GTK does: screen readers such as Orca find the application, its windows,
 // their labels and buttons, follow focus and activation, and can click the buttons. Started only
-// when the display has an accessibility bus; the bridge library is opened then, with dlopen.
+// when the display has an accessibility bus; the bridge library is opened then (os::Library).
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include "platform/core/metrics.h"
 #include "platform/core/platform_window.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -182,7 +183,7 @@ void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repe
   // No device: silent from here on, as another window's sound would fail the same way. Said
   // once, whatever the failure.
   if (!sound_) sound_failed_ = true;
-  if (!sound_said_) std::fprintf(stderr, "lanshaji-gifts: no background sound: %s\n", why.c_str());
+  if (!sound_said_) os::Diagnose("no background sound: %s", why.c_str());
   sound_said_ = true;
 }
 

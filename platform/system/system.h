@@ -1,7 +1,8 @@
 // What differs between operating systems besides windows, text and sound: where the executable
 // lives, libraries loaded on first use, documents opened in the user's viewer, thread names,
 // text in the Chinese ANSI code page, and the checks of the process's own set-up at start.
-// One implementation per system (system_posix.cpp today); nothing here needs a window.
+// One implementation per system (system_posix.cpp today); nothing here needs a window. The
+// program's name for diagnostics is the same everywhere (diagnostics.cpp).
 #pragma once
 
 #include <optional>
@@ -10,6 +11,13 @@
 #include <utility>
 
 namespace platform::os {
+
+// The name the program's diagnostics begin with and toolkits know it by; set once at start from
+// the run time's configuration, before any other thread runs.
+void SetProgramName(std::string name);
+const std::string& ProgramName();
+// One line on standard error: the program's name, ": ", and the formatted text.
+void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();

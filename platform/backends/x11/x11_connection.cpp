@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/system.h"
+
 namespace platform::x11 {
 namespace {
 
@@ -28,8 +30,7 @@ extern "C" int OnXError(Display* d, XErrorEvent* e) {
   if (!expected) {
     char text[128] = {};
     XGetErrorText(d, e->error_code, text, sizeof text);
-    std::fprintf(stderr, "lanshaji-gifts: X error %s (request %d.%d)\n", text, int(e->request_code),
-                 int(e->minor_code));
+    os::Diagnose("X error %s (request %d.%d)", text, int(e->request_code), int(e->minor_code));
   }
   return 0;
 }
@@ -79,8 +80,10 @@ bool ServerListensAt(const char* name) {
 // A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
 // without running exit handlers that would talk to the dead connection again.
 extern "C" int OnXIoError(Display*) {
-  static const char kMessage[] = "lanshaji-gifts: the connection to the X server was lost\n";
-  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  static const char kMessage[] = ": the connection to the X server was lost\n";
+  const std::string& name = os::ProgramName();
+  ssize_t ignored = write(STDERR_FILENO, name.data(), name.size());
+  ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)ignored;
   _exit(1);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backends/x11/x11_backend.h"
+#include "platform/system/system.h"
 
 namespace platform::x11 {
 namespace {
@@ -88,8 +89,14 @@ void X11Backend::SetSizeHints(const XWindowRecord& w) {
 
 void X11Backend::SetAllHints(XWindowRecord& w) {
   SetTitleProperties(w.xid, w.spec.title);
-  std::string name = "lanshaji-gifts";
-  std::string cls = w.spec.class_name.empty() ? "Lanshaji-gifts" : w.spec.class_name;
+  // The instance is the program's name; the class, unless the form names one, the same
+  // capitalised (as the desktop entry's StartupWMClass says).
+  std::string name = os::ProgramName();
+  std::string cls = w.spec.class_name;
+  if (cls.empty()) {
+    cls = name;
+    if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z') cls[0] = char(cls[0] - 'a' + 'A');
+  }
   XClassHint class_hint{name.data(), cls.data()};
   XSetClassHint(dpy_, w.xid, &class_hint);
   SetSizeHints(w);

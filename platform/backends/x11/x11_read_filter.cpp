@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/backends/x11/x11_backend.h"
+#include "platform/system/system.h"
 
 // Xlib's internal header (it declares XESetWireToEvent) defines min and max as macros: it comes
 // after every C++ header, and the macros go.
@@ -87,9 +88,7 @@ bool X11Backend::IsLabelRequest(const XEvent& e) const {
 void X11Backend::DropRequest() {
   // One line, the first time: a client floods the program.
   if (dropped_requests_++ == 0)
-    std::fprintf(stderr,
-                 "lanshaji-gifts: label requests come faster than they can be answered; the "
-                 "excess is dropped\n");
+    os::Diagnose("label requests come faster than they can be answered; the excess is dropped");
 }
 
 }  // namespace platform::x11

@@ -100,10 +100,9 @@ PangoContext* SetUpText(const std::vector<Font>& fonts) {
   }
   PangoContext* ctx = NewTextContext(nullptr);
   if (!LoadFaces(ctx, fonts))
-    std::fputs(
-        "lanshaji-gifts: no installed font has Chinese characters, so the text shows as boxes; "
-        "install Noto Sans CJK SC (Debian package fonts-noto-cjk)\n",
-        stderr);
+    os::Diagnose(
+        "no installed font has Chinese characters, so the text shows as boxes; install Noto Sans "
+        "CJK SC (Debian package fonts-noto-cjk)");
   return ctx;
 }
 

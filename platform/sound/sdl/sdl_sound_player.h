@@ -1,7 +1,7 @@
 // Background sound on Linux: WAV and MIDI data held in memory, played through SDL_mixer (MIDI
 // through FluidSynth and the system's General MIDI sound font). The libraries are opened with
-// dlopen when the first sound is played, so a program whose windows have no sound never loads them,
-// opens no audio device and starts no audio thread.
+// os::Library when the first sound is played, so a program whose windows have no sound never loads
+// them, opens no audio device and starts no audio thread.
 #pragma once
 
 #include <cstdint>
