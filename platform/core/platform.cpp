@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/core/metrics.h"
-#include "platform/core/platform_window.h"
+#include "platform/core/window_table.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -28,10 +28,11 @@ Rect ClientRectFor(const WindowStyle& s, Rect outer) {
 }
 
 Platform::Platform(std::unique_ptr<Backend> backend, SystemParts parts)
-    : backend_(std::move(backend)),
+    : WindowSounds(*this, std::move(parts.open_sound)),
+      backend_(std::move(backend)),
       parts_(std::move(parts)),
       scale_(std::clamp(backend_->ScaleFactor(), 1, kMaxScaleFactor)) {
-  backend_->Attach(this);
+  backend_->Attach(&input_);
 }
 
 Rect Platform::PrimaryMonitor() {
@@ -60,22 +61,12 @@ Platform::~Platform() {
   while (!top_levels_.empty()) Destroy(top_levels_.back());
 }
 
-Platform::Window* Platform::Find(WindowId id) {
-  auto it = windows_.find(id);
-  return it == windows_.end() || !it->second->alive ? nullptr : it->second.get();
-}
-
-const Platform::Window* Platform::Find(WindowId id) const {
-  auto it = windows_.find(id);
-  return it == windows_.end() || !it->second->alive ? nullptr : it->second.get();
-}
-
 // ---- creation and destruction ----
 
 WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
   if (spec.owner != kNoWindow && !IsTopLevel(spec.owner)) return kNoWindow;
   auto w = std::make_unique<Window>();
-  w->id = next_id_++;
+  w->id = NewId();
   w->top_level = true;
   w->owner = spec.owner;
   w->rect = spec.outer;
@@ -101,7 +92,7 @@ WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
   if (!backend_->CreateSurface(w->id, surface)) return kNoWindow;
   WindowId id = w->id;
   if (!spec.invisible) ResizeBacking(w.get());
-  windows_.emplace(id, std::move(w));
+  Add(std::move(w));
   top_levels_.push_back(id);
   Deliver(id, {.type = MessageType::kCreated, .window = id});
   return Exists(id) ? id : kNoWindow;
@@ -111,7 +102,7 @@ WindowId Platform::CreateChild(ChildSpec spec) {
   Window* parent = Find(spec.parent);
   if (!parent) return kNoWindow;
   auto w = std::make_unique<Window>();
-  w->id = next_id_++;
+  w->id = NewId();
   w->parent = spec.parent;
   w->rect = spec.rect;
   w->client = {0, 0, std::max(spec.rect.w, 0), std::max(spec.rect.h, 0)};
@@ -121,7 +112,7 @@ WindowId Platform::CreateChild(ChildSpec spec) {
   w->handler = spec.handler ? std::move(spec.handler) : std::make_unique<WindowHandler>();
   WindowId id = w->id;
   parent->children.insert(parent->children.begin(), id);
-  windows_.emplace(id, std::move(w));
+  Add(std::move(w));
   Deliver(id, {.type = MessageType::kCreated, .window = id});
   return Exists(id) ? id : kNoWindow;
 }
@@ -165,113 +156,15 @@ void Platform::DestroyTree(WindowId id, bool surface_gone) {
     if (!surface_gone) backend_->DestroySurface(id);
     StopSound(id);
   }
-  std::erase_if(queue_, [id](const Message& m) { return m.window == id; });
-  if (w->depth == 0) Release(w);
+  DropMessagesFor(id);
+  Retire(w);
 }
-
-void Platform::StartSound(WindowId top, std::span<const uint8_t> data, bool repeat) {
-  const Window* w = Find(top);
-  if (!w || !w->top_level || data.empty() || sound_failed_) return;
-  std::string why;
-  if (!sound_) {
-    if (parts_.open_sound)
-      sound_ = parts_.open_sound(&why);
-    else
-      why = "this system has no sound player";
-  }
-  if (sound_ && sound_->Play(top, data, repeat, &why)) return;
-  // No device: silent from here on, as another window's sound would fail the same way. Said
-  // once, whatever the failure.
-  if (!sound_) sound_failed_ = true;
-  if (!sound_said_) os::Diagnose("no background sound: %s", why.c_str());
-  sound_said_ = true;
-}
-
-void Platform::StopSound(WindowId top) {
-  if (sound_) sound_->Stop(top);
-}
-
-bool Platform::SoundPlaying(WindowId top) const { return sound_ && sound_->Playing(top); }
-
-void Platform::Release(Window* w) { windows_.erase(w->id); }
 
 int32_t Platform::Deliver(WindowId id, const Message& m) {
-  auto it = windows_.find(id);
-  if (it == windows_.end() || !it->second->alive) return 0;
-  Window* w = it->second.get();
-  ++w->depth;
-  int32_t result = w->handler->OnMessage(*this, m);
-  if (--w->depth == 0 && !w->alive) Release(w);
-  return result;
-}
-
-// ---- queries ----
-
-bool Platform::Exists(WindowId id) const { return Find(id) != nullptr; }
-bool Platform::IsTopLevel(WindowId id) const {
-  const Window* w = Find(id);
-  return w && w->top_level;
-}
-bool Platform::IsVisible(WindowId id) const {
-  const Window* w = Find(id);
-  return w && w->visible;
-}
-bool Platform::IsEnabled(WindowId id) const {
-  const Window* w = Find(id);
-  return w && w->enabled;
-}
-bool Platform::IsMinimized(WindowId id) const {
-  const Window* w = Find(id);
-  return w && w->minimized;
-}
-WindowId Platform::Parent(WindowId id) const {
-  const Window* w = Find(id);
-  return w ? w->parent : kNoWindow;
-}
-WindowId Platform::Owner(WindowId id) const {
-  const Window* w = Find(id);
-  return w ? w->owner : kNoWindow;
-}
-WindowId Platform::TopLevelOf(WindowId id) const {
-  const Window* w = Find(id);
-  while (w && !w->top_level) w = Find(w->parent);
-  return w ? w->id : kNoWindow;
-}
-int32_t Platform::ControlId(WindowId id) const {
-  const Window* w = Find(id);
-  return w ? w->control_id : 0;
-}
-WindowId Platform::ChildByControlId(WindowId parent, int32_t control_id) const {
-  const Window* p = Find(parent);
-  if (!p) return kNoWindow;
-  for (WindowId c : p->children)
-    if (const Window* w = Find(c); w && w->control_id == control_id) return c;
-  return kNoWindow;
-}
-std::vector<WindowId> Platform::Children(WindowId id) const {
-  const Window* w = Find(id);
-  return w ? w->children : std::vector<WindowId>{};
-}
-std::vector<WindowId> Platform::TopLevels() const { return top_levels_; }
-Rect Platform::OuterRect(WindowId top) const {
-  const Window* w = Find(top);
-  return w && w->top_level ? w->rect : Rect{};
-}
-Rect Platform::ClientRect(WindowId id) const {
-  const Window* w = Find(id);
-  return w ? w->client : Rect{};
-}
-Rect Platform::ChildRect(WindowId child) const {
-  const Window* w = Find(child);
-  return w && !w->top_level ? w->rect : Rect{};
-}
-const WindowStyle* Platform::Style(WindowId top) const {
-  const Window* w = Find(top);
-  return w && w->top_level ? &w->style : nullptr;
-}
-std::string Platform::Title(WindowId top) const {
-  const Window* w = Find(top);
-  return w ? w->title : std::string();
+  Window* w = Find(id);
+  if (!w) return 0;
+  HandlerCall call(*this, w);
+  return w->handler->OnMessage(*this, m);
 }
 
 // ---- changes ----
@@ -482,27 +375,11 @@ bool Platform::BeginMoveDrag(WindowId top, Point p) {
 
 int32_t Platform::Send(const Message& m) { return Deliver(m.window, m); }
 
-void Platform::Post(const Message& m) { queue_.push_back(m); }
-
-void Platform::PostQuit(int32_t code) {
-  quit_pending_ = true;
-  quit_code_ = code;
-}
-
 bool Platform::GetMessage(Message* m) {
   for (;;) {
-    if (!queue_.empty()) {
-      *m = queue_.front();
-      queue_.pop_front();
-      return true;
-    }
-    if (quit_pending_) {
-      quit_pending_ = false;
-      *m = {.type = MessageType::kQuit, .code = quit_code_};
-      return false;
-    }
+    if (std::optional<bool> taken = TakeNext(m)) return *taken;
     PaintPending();
-    if (!queue_.empty() || quit_pending_) continue;
+    if (HasPendingMessages()) continue;
     PublishAccessibleTree();
     if (!backend_->WaitEvents()) {
       *m = {.type = MessageType::kQuit, .code = 1};
@@ -518,15 +395,6 @@ std::optional<int32_t> Platform::RunLoopUntil(const std::function<bool()>& done)
     DispatchMessage(m);
   }
   return std::nullopt;
-}
-
-bool Platform::AcceptsInput(WindowId id) const {
-  // A window takes input only while it and every window it lies in are enabled.
-  const Window* w = Find(id);
-  if (!w) return false;
-  for (; w; w = w->top_level ? nullptr : Find(w->parent))
-    if (!w->enabled) return false;
-  return true;
 }
 
 void Platform::DispatchMessage(const Message& m) {

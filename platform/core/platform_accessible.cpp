@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/platform.h"
-#include "platform/core/platform_window.h"
+#include "platform/core/window_table.h"
 
 namespace platform {
 
@@ -42,10 +42,7 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
     n.screen.x += client.x + edge;
     n.screen.y += client.y + edge;
   }
-  bool showing = true;
-  for (const Window* a = w; a; a = a->top_level ? nullptr : Find(a->parent))
-    showing = showing && a->visible && !a->minimized;
-  n.state.showing = showing;
+  n.state.showing = !FirstUp(id, [](const Window& a) { return !a.visible || a.minimized; });
   n.state.sensitive = AcceptsInput(id);
   n.state.focusable = w->tab_stop || w->top_level;
   n.state.focused = Focus() == id;
@@ -78,10 +75,8 @@ bool Platform::DoAccessibleAction(WindowId id, const std::string& action) {
   if (!w || !w->alive || !w->handler || !AcceptsInput(id)) return false;
   AccessibleDescription d = w->handler->Describe(*this, id);
   if (std::find(d.actions.begin(), d.actions.end(), action) == d.actions.end()) return false;
-  ++w->depth;
-  bool done = w->handler->DoAccessibleAction(*this, id, action);
-  if (--w->depth == 0 && !w->alive) Release(w);
-  return done;
+  HandlerCall call(*this, w);
+  return w->handler->DoAccessibleAction(*this, id, action);
 }
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/platform.h"
-#include "platform/core/platform_window.h"
+#include "platform/core/window_table.h"
 
 namespace platform {
 
@@ -12,17 +12,6 @@ void Platform::ResizeBacking(Window* w) {
       height = std::max(w->client.h + 2 * w->edge, 1);
   w->backing = Image(width * scale_, height * scale_);
   w->damage = {0, 0, width, height};
-}
-
-Point Platform::OffsetInTop(WindowId id) const {
-  Point p;
-  const Window* w = Find(id);
-  while (w && !w->top_level) {
-    p.x += w->rect.x;
-    p.y += w->rect.y;
-    w = Find(w->parent);
-  }
-  return p;
 }
 
 void Platform::Invalidate(WindowId id) {
@@ -46,13 +35,11 @@ void Platform::PaintTree(WindowId id, Image& backing, Point origin, Rect clip) {
   {
     Canvas canvas(backing, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
                   scale_, *parts_.text);
-    ++w->depth;
+    HandlerCall call(*this, w);
     w->handler->Paint(*this, id, canvas);
-    if (--w->depth == 0 && !w->alive) {
-      Release(w);
-      return;
-    }
   }
+  w = Find(id);
+  if (!w) return;
   std::vector<WindowId> children = w->children;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     const Window* c = Find(*it);
@@ -78,12 +65,8 @@ void Platform::UpdateWindow(WindowId top) {
   if (!client_clip.Empty()) {
     // A handler may destroy the window (or its top-level) while it paints: the record, and the
     // backing store being painted, live until the walk is over.
-    ++t->depth;
+    HandlerCall call(*this, t);
     PaintTree(top, t->backing, {t->edge, t->edge}, client_clip);
-    if (--t->depth == 0 && !t->alive) {
-      Release(t);
-      return;
-    }
     if (t->alive && t->visible) backend_->Present(top, t->backing, ToDevice(damage));
   }
 }
