@@ -24,6 +24,13 @@ struct HeadlessPlatform {
     backend = b.get();
     platform = platform::PlatformOver(std::move(b));
   }
+  // A scripted test passes only when every step it scripted ran: a step left over means the
+  // loop ended before it (a window closed too early, a quit nobody asked for).
+  ~HeadlessPlatform() {
+    EXPECT_EQ(backend->StepsLeft(), 0u) << "a scripted step never ran: the loop ended before it";
+  }
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
   // Runs the loop until the script is done or a quit arrives; returns the exit code.
   int RunLoop() {
     return *platform->RunLoopUntil([] { return false; });
