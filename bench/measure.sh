@@ -13,7 +13,7 @@ RUNS=${RUNS:-10}
 source tests/e2e/lib.sh
 source tests/e2e/desktops.sh
 SETTINGS=${SETTINGS:-openbox bare}
-PROBE=$BUILD/bench/probe
+PROBE=$BUILD/probe
 OURS=$BUILD/lanshaji-gifts
 BASE=$BUILD/bench/baseline
 OUT=$E2E_TMP/results

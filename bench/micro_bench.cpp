@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/backends/headless/headless_backend.h"
 #include "platform/backends/system_platform.h"
 #include "platform/draw/canvas.h"
 #include "platform/draw/pango/text_setup.h"
@@ -9,7 +10,6 @@
 #include "runtime/gradient.h"
 #include "runtime/program_interface.h"
 #include "runtime/resources.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -46,13 +46,15 @@ void BM_GradientLabelFill(benchmark::State& state) {
 }
 BENCHMARK(BM_GradientLabelFill)->Unit(benchmark::kMicrosecond);
 
+// The program's run time on a headless platform of a 1280 x 1024 screen.
 struct Program {
-  test::HeadlessPlatform h;
+  std::unique_ptr<platform::Platform> platform = platform::PlatformOver(
+      std::make_unique<platform::HeadlessBackend>(platform::Size{1280, 1024}));
   std::unique_ptr<runtime::Runtime> rt;
   Program() {
     runtime::RuntimeConfig config = runtime::EmbeddedConfig(ProgramHandlers());
     config.change_directory = false;
-    rt = std::make_unique<runtime::Runtime>(h.platform.get(), std::move(config));
+    rt = std::make_unique<runtime::Runtime>(platform.get(), std::move(config));
     rt->InitRuntime();
     rt->LoadStartWindow(0x52010001);
   }
@@ -63,8 +65,8 @@ void Repaint(benchmark::State& state, uint32_t window) {
   if (window != 0x52010001) p.rt->LoadWindow({window, 0}, std::nullopt, false);
   platform::WindowId id = p.rt->Loaded(window)->id;
   for (auto _ : state) {
-    p.h.platform->Invalidate(id);
-    p.h.platform->UpdateWindow(id);
+    p.platform->Invalidate(id);
+    p.platform->UpdateWindow(id);
   }
 }
 void BM_RepaintMainWindow(benchmark::State& state) { Repaint(state, 0x52010001); }

@@ -13,15 +13,15 @@ shoot() {
   "$PROGRAM" 2>>"$E2E_TMP/stderr-$depth" &
   pid=$!
   E2E_PIDS+=($pid)
-  w=$(win_wait 蓝砂纪礼包大全) || return 1
+  w=$(win_wait "$MAIN_TITLE") || return 1
   until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((w)) ]"
   import -window "$w" -depth 8 "rgb:$E2E_TMP/main-$depth.rgb" || return 1
   xdotool key space
-  g=$(win_wait 部分礼包仅供参考) || return 1
+  g=$(win_wait "$GIFT_TITLE") || return 1
   until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((g)) ]"
   import -window "$g" -depth 8 "rgb:$E2E_TMP/gifts-$depth.rgb" || return 1
   xdotool key Escape
-  until_ok win_gone 部分礼包仅供参考
+  until_ok win_gone "$GIFT_TITLE"
   xdotool key Escape
   exit_code_of "$pid"
   [ "$EXIT_CODE" = 0 ]

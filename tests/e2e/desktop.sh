@@ -7,8 +7,6 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/desktops.sh"
 NAME=$1
 PROGRAM=$2
-MAIN_TITLE=蓝砂纪礼包大全
-GIFT_TITLE=部分礼包仅供参考
 
 start_desktop "$NAME"
 # What a desktop cannot give, and why: the matrix shows the reason instead of a check.
@@ -58,12 +56,6 @@ above() {
     awk -v a="$fa" -v b="$fb" '$1 == a {sa = NR} $1 == b {sb = NR} END {exit !(sa && sb && sa < sb)}'
 }
 client_size_is() { [ "$(geometry "$1" | cut -d' ' -f3-)" = "$2" ]; }
-gift_count() { xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null | wc -l; }
-task_bar() {
-  for c in $(xprop -root _NET_CLIENT_LIST | tr -d ',' | grep -o '0x[0-9a-f]*'); do
-    xprop -id "$c" _NET_WM_STATE | grep -q SKIP_TASKBAR || echo "$((c))"
-  done
-}
 centred() {
   if [ "$HAS_WM" = 1 ]; then
     frame_centred "$1"

@@ -4,18 +4,11 @@
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 REQUEST=$2
-MAIN=蓝砂纪礼包大全
-GIFT=部分礼包仅供参考
 
 start_x
 start_wm
 
 launch() { start_program "$PROGRAM"; }
-open_gifts() {
-  xdotool mousemove --window "$W" 512 424 click 1
-  G=$(win_wait "$GIFT") && until_ok is_active "$G"
-}
-gift_count() { xdotool search --onlyvisible --name "^$GIFT\$" 2>/dev/null | wc -l; }
 main_disabled() { xprop -id "$W" _LANSHAJI_DISABLED 2>/dev/null | grep -q '= 1'; }
 consistent() {
   local n
@@ -71,7 +64,7 @@ for round in $(seq 1 30); do
   xdotool click --repeat 40 --delay 1 1 key --repeat 40 --delay 1 space Return Tab &
   STORM=$!
   sleep 0.15
-  for g in $(xdotool search --onlyvisible --name "^$GIFT\$" 2>/dev/null); do wmctrl -ic "$g"; done
+  for g in $(xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null); do wmctrl -ic "$g"; done
   wait "$STORM"
   # Two windows never; and once the program has worked off the storm, the main window is
   # disabled exactly while the gift-sources window is open (a sample taken in the middle of a
@@ -80,8 +73,8 @@ for round in $(seq 1 30); do
   until_ok consistent || inconsistent=$((inconsistent + 1))
 done
 check "through the storm: at most one gift-sources window, the main window disabled exactly while it is open ($inconsistent inconsistent samples)" [ "$inconsistent" = 0 ]
-for g in $(xdotool search --onlyvisible --name "^$GIFT\$" 2>/dev/null); do wmctrl -ic "$g"; done
-until_ok win_gone "$GIFT"
+for g in $(xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null); do wmctrl -ic "$g"; done
+until_ok win_gone "$GIFT_TITLE"
 check "the program is still running" kill -0 "$PID"
 until_ok is_active "$W"
 xdotool key Escape

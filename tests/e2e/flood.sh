@@ -12,19 +12,18 @@ PROBE=$3
 start_x
 start_wm
 start_program "$PROGRAM"
-rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
 "$FLOOD" "$W" 140 20 0 >"$E2E_TMP/flood.out" &
 FLOOD_PID=$!
 sleep 5
-# The time from the click (sent through XTEST) to the window being mapped, as bench/'s probe sees
+# The time from the click (sent through XTEST) to the window being mapped, as tools/probe sees
 # it: the test's own tools are slow on a loaded server and are not what the user waits for.
-read -r mapped _ <<<"$("$PROBE" click 蓝砂纪礼包大全 512 424 部分礼包仅供参考)"
-G=$(win_wait 部分礼包仅供参考) || G=0
+read -r mapped _ <<<"$("$PROBE" click "$MAIN_TITLE" 512 424 "$GIFT_TITLE")"
+G=$(win_wait "$GIFT_TITLE") || G=0
 check "during the flood a click opens the gift-sources window (${mapped:-no window} ms)" \
   bash -c "[ $G != 0 ] && awk 'BEGIN { exit !(${mapped:-99999} < 10000) }'"
 until_ok is_active "$G"
 xdotool key Escape
-until_ok win_gone 部分礼包仅供参考
+until_ok win_gone "$GIFT_TITLE"
 # Measured once the gift-sources window has been open (its first opening sets up fonts and
 # buffers): what the flood itself costs.
 before=$(rss)

@@ -6,7 +6,6 @@
 # Usage: hidpi.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
-GIFT_TITLE=部分礼包仅供参考
 
 start_x 2560x1600x24
 echo 'Xft.dpi: 192' | xrdb -merge

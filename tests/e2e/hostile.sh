@@ -5,15 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 FORGE=$2
-GIFT=部分礼包仅供参考
 
 start_x
 start_wm
-gift_count() { xdotool search --onlyvisible --name "^$GIFT\$" 2>/dev/null | wc -l; }
-open_gifts() {
-  click_at "$W" 512 424
-  G=$(win_wait "$GIFT") && until_ok is_active "$G"
-}
 # 按钮1's focus rectangle is on the screen: what the program draws reaches it.
 focus_shown() { [ "$(pixel "$W" 435 411)" = 0F0F0F ]; }
 
@@ -26,7 +20,7 @@ open_gifts
 sleep 0.3
 check "forged notifications: the gift-sources window stays, with the keyboard" bash -c "[ $(gift_count) = 1 ] && $(declare -f is_active active_window); is_active $G"
 xdotool key Escape
-check "Escape still closes it" until_ok bash -c "[ \$(xdotool search --onlyvisible --name '^$GIFT\$' | wc -l) = 0 ]"
+check "Escape still closes it" until_ok bash -c "[ \$(xdotool search --onlyvisible --name '^$GIFT_TITLE\$' | wc -l) = 0 ]"
 check "the main window still shows what the program draws" until_ok focus_shown
 open_gifts
 check "and its button still opens the gift-sources window" [ "$(gift_count)" = 1 ]
@@ -47,7 +41,7 @@ check "the program ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 FONTCONFIG_FILE=/nonexistent/fonts.conf "$PROGRAM" 2>&- &
 PID=$!
 E2E_PIDS+=($PID)
-W=$(win_wait 蓝砂纪礼包大全) || W=0
+W=$(win_wait "$MAIN_TITLE") || W=0
 check "started with standard error closed, the main window appears" [ "$W" != 0 ]
 until_ok is_active "$W"
 xdotool key Escape

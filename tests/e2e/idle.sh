@@ -16,10 +16,10 @@ ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]
 click_at "$W" 512 424
-until_ok is_active "$(win_wait 部分礼包仅供参考)"
+until_ok is_active "$(win_wait "$GIFT_TITLE")"
 check "no audio library loaded, with both windows open" bash -c "! grep -qi 'sdl\|fluidsynth\|asound\|pulse' /proc/$PID/maps"
 check "and no thread besides the main one" [ "$(ls /proc/$PID/task | wc -l)" = 1 ]
 xdotool key Escape
-until_ok win_gone 部分礼包仅供参考
+until_ok win_gone "$GIFT_TITLE"
 xdotool key Escape
 finish

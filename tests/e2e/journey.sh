@@ -6,8 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 REQUEST=$2
-MAIN_TITLE=蓝砂纪礼包大全
-GIFT_TITLE=部分礼包仅供参考
 
 start_x
 start_wm
@@ -21,11 +19,6 @@ actions=$(xprop -id "$W" _NET_WM_ALLOWED_ACTIONS)
 check "no maximise and no resize" bash -c "! grep -qE 'MAXIMIZE|RESIZE' <<<'$actions'"
 icon=$(xprop -id "$W" _NET_WM_ICON | grep -c 'Icon (')
 check "the icon property holds 32 x 32 and 16 x 16" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon (32 x 32)' && xprop -id $W _NET_WM_ICON | grep -q 'Icon (16 x 16)' && [ $icon = 2 ]"
-task_bar() {
-  for c in $(xprop -root _NET_CLIENT_LIST | tr -d ',' | grep -o '0x[0-9a-f]*'); do
-    xprop -id "$c" _NET_WM_STATE | grep -q SKIP_TASKBAR || echo "$((c))"
-  done
-}
 check "one task-bar entry, the main window's" [ "$(task_bar)" = "$((W))" ]
 
 # What the user sees in the main window.

@@ -121,6 +121,29 @@ click_at() {
   return 1
 }
 
+# The program's two windows, by title.
+MAIN_TITLE=蓝砂纪礼包大全
+GIFT_TITLE=部分礼包仅供参考
+
+# How many gift-sources windows are showing.
+gift_count() { xdotool search --onlyvisible --name "^$GIFT_TITLE\$" 2>/dev/null | wc -l; }
+
+# The managed windows that have a task-bar entry (no SKIP_TASKBAR state), as decimal ids.
+task_bar() {
+  for c in $(xprop -root _NET_CLIENT_LIST | tr -d ',' | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$c" _NET_WM_STATE | grep -q SKIP_TASKBAR || echo "$((c))"
+  done
+}
+
+# The resident memory of a process (default $PID), in KiB.
+rss() { awk '/VmRSS/ {print $2}' "/proc/${1:-$PID}/status"; }
+
+# Clicks 单击我获取礼包 in the main window $W and waits until the gift-sources window is active;
+# G is then that window.
+open_gifts() {
+  click_at "$W" 512 424 && G=$(win_wait "$GIFT_TITLE") && until_ok is_active "$G"
+}
+
 check() {
   local what=$1; shift
   if "$@"; then echo "ok - $what"; else echo "not ok - $what"; FAILURES=$((FAILURES + 1)); fi

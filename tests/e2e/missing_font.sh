@@ -14,14 +14,14 @@ CONF
 
 FONTCONFIG_FILE="$E2E_TMP/fonts.conf" "$PROGRAM" 2>"$E2E_TMP/latin.err" &
 E2E_PIDS+=($!)
-check "with Latin fonts only, the main window appears" win_wait 蓝砂纪礼包大全
+check "with Latin fonts only, the main window appears" win_wait "$MAIN_TITLE"
 check "and one line names the missing font and its package" \
   bash -c "[ \$(grep -c 'no installed font has Chinese characters.*fonts-noto-cjk' '$E2E_TMP/latin.err') = 1 ]"
 kill "${E2E_PIDS[-1]}"
-until_ok win_gone 蓝砂纪礼包大全
+until_ok win_gone "$MAIN_TITLE"
 
 "$PROGRAM" 2>"$E2E_TMP/system.err" &
 E2E_PIDS+=($!)
-check "with the system's fonts, the main window appears" win_wait 蓝砂纪礼包大全
+check "with the system's fonts, the main window appears" win_wait "$MAIN_TITLE"
 check "and nothing is said about fonts" bash -c "! grep -q 'font' '$E2E_TMP/system.err'"
 finish

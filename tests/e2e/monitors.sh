@@ -17,15 +17,15 @@ layout() {
   "$PROGRAM" 2>"$E2E_TMP/stderr" &
   local pid=$!
   E2E_PIDS+=($pid)
-  w=$(win_wait 蓝砂纪礼包大全) || { echo "not ok - $what: no main window"; return; }
+  w=$(win_wait "$MAIN_TITLE") || { echo "not ok - $what: no main window"; return; }
   check "$what: the main window is centred on the primary monitor" until_ok frame_centred "$w" "$mx" "$my" "$mw" "$mh"
   until_ok is_active "$w"
   xdotool key space
-  g=$(win_wait 部分礼包仅供参考) || { echo "not ok - $what: no gift-sources window"; return; }
+  g=$(win_wait "$GIFT_TITLE") || { echo "not ok - $what: no gift-sources window"; return; }
   check "$what: the gift-sources window is centred on the primary monitor" until_ok frame_centred "$g" "$mx" "$my" "$mw" "$mh"
   until_ok is_active "$g"
   xdotool key Escape
-  until_ok win_gone 部分礼包仅供参考
+  until_ok win_gone "$GIFT_TITLE"
   until_ok is_active "$w"
   xdotool key Escape
   exit_code_of "$pid"

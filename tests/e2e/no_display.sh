@@ -49,6 +49,6 @@ if [ -z "${SANITIZED:-}" ]; then
     grep -q "address-space limit (ulimit -v) is 195 MiB; this program needs" "$E2E_TMP/stderr"
   (ulimit -v $((400 * 1024)) && exec "$PROGRAM" 2>"$E2E_TMP/stderr") &
   E2E_PIDS+=($!)
-  check "at the address space it needs, the program runs" win_wait 蓝砂纪礼包大全
+  check "at the address space it needs, the program runs" win_wait "$MAIN_TITLE"
 fi
 finish

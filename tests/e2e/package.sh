@@ -35,7 +35,7 @@ start_x
 "$E2E_TMP/root/usr/bin/lanshaji-gifts" &
 PID=$!
 E2E_PIDS+=($PID)
-W=$(win_wait 蓝砂纪礼包大全)
+W=$(win_wait "$MAIN_TITLE")
 check "the packaged program runs" [ -n "$W" ]
 focused() { [ "$(xdotool getwindowfocus)" = "$W" ]; }
 until_ok focused

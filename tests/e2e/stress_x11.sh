@@ -6,14 +6,13 @@ CYCLES=${STRESS_X11_CYCLES:-300}
 start_x
 start_wm
 start_program "$1"
-rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
 warm=0 peak=0 done_cycles=0
 for i in $(seq 1 "$CYCLES"); do
   xdotool mousemove --window "$W" 512 424 click 1
-  G=$(win_wait 部分礼包仅供参考) || break
+  G=$(win_wait "$GIFT_TITLE") || break
   until_ok is_active "$G" || break
   xdotool key Escape
-  until_ok win_gone 部分礼包仅供参考 || break
+  until_ok win_gone "$GIFT_TITLE" || break
   until_ok is_active "$W" || break
   done_cycles=$i
   [ "$i" = 100 ] && warm=$(rss)

@@ -7,7 +7,7 @@
 #include "program/program.h"
 #include "runtime/program_interface.h"
 #include "runtime/resources.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static test::HeadlessPlatform* h = [] {

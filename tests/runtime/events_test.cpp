@@ -1,6 +1,6 @@
 // Events and handlers: when the bound events are raised, the dispatch rule, requests.
 #include "program/program.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 namespace {
 

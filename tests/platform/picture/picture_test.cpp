@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/picture/decode.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

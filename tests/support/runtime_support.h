@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace test {
 

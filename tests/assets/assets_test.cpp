@@ -1,6 +1,6 @@
 // The committed pictures have every property the program promises of them.
 #include "platform/picture/decode.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

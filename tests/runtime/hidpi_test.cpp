@@ -4,7 +4,7 @@
 #include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Form descriptions: the loader's checks, and windows built from small test forms.
 #include "program/program.h"
 #include "runtime/form_loader.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 namespace {
 

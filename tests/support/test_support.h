@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,33 @@ struct HeadlessPlatform {
     return *platform->RunLoopUntil([] { return false; });
   }
 };
+
+// Records the messages it receives and fills itself with one colour.
+struct Recorder : platform::WindowHandler {
+  std::vector<platform::Message>* log;
+  platform::Colour colour;
+  Recorder(std::vector<platform::Message>* l, platform::Colour c) : log(l), colour(c) {}
+  int32_t OnMessage(platform::Platform&, const platform::Message& m) override {
+    log->push_back(m);
+    return 1;
+  }
+  void Paint(platform::Platform& p, platform::WindowId id, platform::Canvas& c) override {
+    c.FillRect(p.ClientRect(id), colour);
+  }
+};
+
+inline int Count(const std::vector<platform::Message>& log, platform::MessageType t) {
+  return int(std::count_if(log.begin(), log.end(),
+                           [t](const platform::Message& m) { return m.type == t; }));
+}
+
+// A shown-to-be 200 x 100 top-level window (client area) with the given handler.
+inline platform::WindowId MakeTop(platform::Platform& p,
+                                  std::unique_ptr<platform::WindowHandler> h = nullptr) {
+  platform::TopLevelSpec spec{"窗口", "", {}, {100, 100, 206, 125}};
+  spec.handler = std::move(h);
+  return p.CreateTopLevel(std::move(spec));
+}
 
 // The colour (0x00BBGGRR) of an opaque pixel.
 inline uint32_t ColourOf(uint32_t argb) {

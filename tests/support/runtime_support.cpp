@@ -1,4 +1,4 @@
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 #include "runtime/program_interface.h"
 #include "runtime/resources.h"

@@ -1,7 +1,7 @@
 // Start, loading, the modal wait, closing and the end, on the headless backend.
 #include "program/program.h"
 #include "runtime/program_interface.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 namespace {
 

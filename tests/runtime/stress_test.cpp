@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "program/program.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ASAN 1

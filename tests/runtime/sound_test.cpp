@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/sound/sound_player.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 #include "tests/support/sound_files.h"
 
 namespace {

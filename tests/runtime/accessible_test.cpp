@@ -2,7 +2,7 @@
 // titles, the labels by their captions in reading order, the button with its click action, and
 // the states that follow the program (sensitivity under the modal window, focus, activation).
 #include "program/program.h"
-#include "tests/runtime_support.h"
+#include "tests/support/runtime_support.h"
 
 namespace {
 
