@@ -5,8 +5,8 @@
 # Usage: scripts/desktop-matrix.sh [NAME ...]   (builds first; installs what is missing)
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh || exit 1
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build build -j "$(nproc)" >/dev/null || exit 1
+bash scripts/install-deps.sh desktops || exit 1
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null && cmake --build build -j "$(nproc)" >/dev/null || exit 1
 source tests/e2e/desktops.sh
 names=("$@")
 [ ${#names[@]} -eq 0 ] && read -r -a names <<<"$DESKTOPS_ALL"

@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demonstration run need, from Debian's packages.
+# Installs what a command needs from Debian's packages, in proportion to the command:
+#   install-deps.sh run        building the program and showing it on a private display
+#   install-deps.sh test       that, and what the tests need (the desktops of the ctest journeys)
+#   install-deps.sh desktops   that, and every desktop of scripts/desktop-matrix.sh
 # Idempotent: when every package is already there it prints nothing and touches nothing.
 set -euo pipefail
+level=${1:-test}
 
-packages=(
-  build-essential cmake pkg-config clang
-  libx11-dev libxext-dev libxcursor-dev libxtst-dev libxrandr-dev libxinerama-dev libjpeg62-turbo-dev libpng-dev
-  libcairo2-dev libpango1.0-dev libtomlplusplus-dev
-  # background sound: SDL_mixer (opened on the first sound) and a General MIDI sound font
-  libsdl2-mixer-dev timgm6mb-soundfont
-  # accessibility: ATK, its bridge to AT-SPI (opened when there is a bus), and what the test uses
-  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core python3-pyatspi
-  fonts-noto-cjk
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool x11-utils wmctrl imagemagick strace
-  desktop-file-utils appstream dpkg-dev file
-  # the desktops of the desktop matrix (tests/e2e/desktop.sh), and what they need to start
-  x11-xserver-utils dbus mutter kwin-x11 kwin-style-breeze xfwm4 marco mate-themes
-  mate-settings-daemon-common metacity icewm fluxbox i3-wm awesome twm weston xwayland
+build=(
+  build-essential cmake pkg-config
+  libx11-dev libxext-dev libxcursor-dev libxrandr-dev libxinerama-dev libjpeg62-turbo-dev libpng-dev
+  libcairo2-dev libpango1.0-dev libtomlplusplus-dev fonts-noto-cjk
+  # background sound: SDL_mixer's headers (the library is opened on the first sound)
+  libsdl2-mixer-dev
+  # accessibility: ATK (its bridge to AT-SPI is opened when there is a bus)
+  libatk1.0-dev
 )
+# A private display with a window manager, and screenshots of it.
+show=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick)
+test=(
+  clang libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # what the sound and accessibility tests play and listen through
+  timgm6mb-soundfont libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus
+  wmctrl strace desktop-file-utils appstream dpkg-dev file
+  # the desktops of the journeys ctest runs (tests/CMakeLists.txt), and what they need to start
+  xfwm4 mutter kwin-x11 kwin-style-breeze marco mate-themes mate-settings-daemon-common weston
+  xwayland
+)
+# The rest of the desktop matrix.
+desktops=(metacity icewm fluxbox i3-wm awesome twm)
+
+case "$level" in
+  run) packages=("${build[@]}" "${show[@]}") ;;
+  test) packages=("${build[@]}" "${show[@]}" "${test[@]}") ;;
+  desktops) packages=("${build[@]}" "${show[@]}" "${test[@]}" "${desktops[@]}") ;;
+  *)
+    echo "install-deps: say run, test or desktops" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

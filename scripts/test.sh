@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: headless, end-to-end under Xvfb and
+# Installs what the tests need, builds, and runs every test: headless, end-to-end under Xvfb and
 # openbox, stress and faults; then the whole suite a second time in a clang build with the
 # address and undefined-behaviour sanitizers (leaks count as failures), and the fuzzers in that
 # build, each for a fixed number of inputs from a fixed seed; then the headless tests in a build
@@ -7,7 +7,7 @@
 # first pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs=$(nproc)
 # Every source file as clang-format writes it.
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
@@ -15,7 +15,7 @@ clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find
 bash scripts/check-portable.sh
 
 # Warnings are errors here (a user's build never fails on one).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 3)
 
