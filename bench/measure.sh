@@ -4,7 +4,9 @@
 #   start -> mapped, start -> pixels final (bench/probe polls the window's image until it settles),
 #   peak resident memory (VmHWM), click on the button -> gift-sources window mapped and final,
 # plus the system calls and CPU time of 5 idle seconds. Prints medians and ranges. With
-# SETTINGS="openbox bare weston" it measures under weston with XWayland too.
+# SETTINGS="openbox bare weston" it measures under weston with XWayland too. With OTHER=path it
+# measures the program against another build of itself (before and after a change) instead of
+# the baseline.
 # Usage: bench/measure.sh [BUILD_DIR]
 set -u
 cd "$(dirname "$0")/.."
@@ -15,7 +17,12 @@ source tests/e2e/desktops.sh
 SETTINGS=${SETTINGS:-openbox bare}
 PROBE=$BUILD/probe
 OURS=$BUILD/lanshaji-gifts
-BASE=$BUILD/bench/baseline
+BASE=${OTHER:-$BUILD/bench/baseline}
+if [ -n "${OTHER:-}" ]; then
+  BASE_NAME=other BASE_MAIN=$MAIN_TITLE BASE_GIFT=$GIFT_TITLE
+else
+  BASE_NAME=baseline BASE_MAIN="baseline $MAIN_TITLE" BASE_GIFT="baseline $GIFT_TITLE"
+fi
 OUT=$E2E_TMP/results
 mkdir -p "$OUT"
 
@@ -59,12 +66,12 @@ for setting in $SETTINGS; do
   fi
   [ "$setting" = weston ] && export PROBE_INPUT_DISPLAY=$INPUT_DISPLAY
   for i in $(seq 1 "$RUNS"); do
-    one_run "$setting" ours "$OURS" 蓝砂纪礼包大全 部分礼包仅供参考
-    one_run "$setting" baseline "$BASE" "baseline 蓝砂纪礼包大全" "baseline 部分礼包仅供参考"
+    one_run "$setting" ours "$OURS" "$MAIN_TITLE" "$GIFT_TITLE"
+    one_run "$setting" "$BASE_NAME" "$BASE" "$BASE_MAIN" "$BASE_GIFT"
   done
   if [ "$setting" = openbox ]; then
-    idle ours "$OURS" 蓝砂纪礼包大全
-    idle baseline "$BASE" "baseline 蓝砂纪礼包大全"
+    idle ours "$OURS" "$MAIN_TITLE"
+    idle "$BASE_NAME" "$BASE" "$BASE_MAIN"
   fi
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
@@ -75,7 +82,7 @@ echo
 echo "medians (ranges) of $RUNS runs each, milliseconds; peak RSS in KiB"
 printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" setting program "start->mapped" "start->final" "peak RSS" "click->mapped" "click->final"
 for setting in $SETTINGS; do
-  for name in ours baseline; do
+  for name in ours "$BASE_NAME"; do
     f=$OUT/$setting.$name
     printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" "$setting" "$name" "$(stats "$f.start" 1)" "$(stats "$f.start" 2)" \
       "$(stats "$f.hwm" 1)" "$(stats "$f.click" 1)" "$(stats "$f.click" 2)"
