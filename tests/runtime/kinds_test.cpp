@@ -104,9 +104,12 @@ TEST(KindTableTest, SettingConstantsAgreeWithTheirRows) {
     const KindInfo& kind = *FindKind(k);
     for (size_t i = 0; i < kind.settings.size(); ++i)
       EXPECT_EQ(kind.settings[i].number, int(i + 1)) << kind.name << "'s row " << i + 1;
-    if (kind.caption_setting)
+    if (kind.caption_setting) {
       EXPECT_EQ(FindSetting(kind, kind.caption_setting)->type, SettingType::kText) << kind.name;
-    if (kind.click_event) EXPECT_NE(FindEvent(kind, *kind.click_event), nullptr) << kind.name;
+    }
+    if (kind.click_event) {
+      EXPECT_NE(FindEvent(kind, *kind.click_event), nullptr) << kind.name;
+    }
     EXPECT_EQ(kind.make_control != nullptr, k != w) << "every kind but the window's is a control";
   }
 }
