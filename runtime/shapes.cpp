@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace runtime {
 namespace {
@@ -29,7 +30,7 @@ std::vector<PointF> Outline(int shape) {
   const int corners = shape - 1;
   std::vector<PointF> points;
   for (int i = 0; i < corners; ++i) {
-    double a = -M_PI / 2 + 2 * M_PI * i / corners;
+    double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * i / corners;
     points.push_back({16383.5 + 16383.5 * std::cos(a), 16383.5 + 16383.5 * std::sin(a)});
   }
   return points;

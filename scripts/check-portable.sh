@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The parts of the platform that every operating system shares must build with nothing but the
 # C++ standard library and our own headers: the core, the canvas and fonts, the sound data
-# checks and the controls. Each file is preprocessed with the include tree shown (-H), and every
-# header one of our files includes directly must be ours or the standard library's: no X11,
-# cairo, Pango, ATK, SDL, and no POSIX or C library header (those belong in system/ or a backend).
+# checks and the controls (but for a file named for one system, such as error_box_win32.cpp).
+# Each file is preprocessed with the include tree shown (-H), and every header one of our files
+# includes directly must be ours or the standard library's: no X11, cairo, Pango, ATK, SDL, and
+# no POSIX or C library header (those belong in system/ or a backend).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cxx=${CXX:-c++}
@@ -11,6 +12,7 @@ std_dir=$(dirname "$(echo '#include <vector>' | "$cxx" -std=c++20 -x c++ -H -E -
   sed -n 's/^\. //p' | head -1)")
 status=0
 for f in platform/core/*.cpp platform/draw/*.cpp platform/sound/*.cpp platform/controls/*.cpp; do
+  case "$f" in *_win32.cpp) continue ;; esac  # a file for one system says which in its name
   "$cxx" -std=c++20 -I. -x c++ -H -E "$f" -o /dev/null 2>&1 >/dev/null |
     python3 -c '
 import sys, os

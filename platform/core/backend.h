@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct SurfaceSpec {
   Rect client;  // the client rectangle on the screen (client edge included)
   WindowId owner = kNoWindow;
   bool invisible = false;  // never shown: only an owner for other windows
+  bool centred = false;    // outer is centred on the primary monitor: the real frame is too
   std::shared_ptr<const Icons> icons;
 };
 
@@ -84,6 +86,11 @@ class BackendSink {
   // when it names no control: nobody will answer it.
   virtual bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b,
                          uint32_t token) = 0;
+  // The same request answered before the call returns, for a system whose request is itself a
+  // call that waits for its answer (a window message sent from another process): the answer, or
+  // nothing when it names no control.
+  virtual std::optional<int32_t> OnRequestNow(WindowId top, int32_t control_id, int32_t a,
+                                              int32_t b) = 0;
 };
 
 class Backend {

@@ -87,8 +87,8 @@ WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
   w->handler = spec.handler ? std::move(spec.handler) : std::make_unique<WindowHandler>();
   Rect c = ClientRectFor(spec.style, w->rect);
   w->client = {0, 0, c.w, c.h};
-  SurfaceSpec surface{spec.title,       spec.class_name, spec.style,     DeviceOuter(*w),
-                      DeviceClient(*w), spec.owner,      spec.invisible, spec.icons};
+  SurfaceSpec surface{spec.title, spec.class_name, spec.style,   DeviceOuter(*w), DeviceClient(*w),
+                      spec.owner, spec.invisible,  spec.centred, spec.icons};
   if (!backend_->CreateSurface(w->id, surface)) return kNoWindow;
   WindowId id = w->id;
   if (!spec.invisible) ResizeBacking(w.get());

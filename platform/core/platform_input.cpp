@@ -191,4 +191,13 @@ bool InputRouter::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t
   return true;
 }
 
+std::optional<int32_t> InputRouter::OnRequestNow(WindowId top, int32_t control_id, int32_t a,
+                                                 int32_t b) {
+  if (!p_.IsTopLevel(top)) return std::nullopt;
+  const WindowId target = control_id == 0 ? top : p_.ChildByControlId(top, control_id);
+  if (target == kNoWindow) return std::nullopt;
+  return p_.Deliver(target,
+                    {.type = MessageType::kRequest, .window = target, .arg0 = a, .arg1 = b});
+}
+
 }  // namespace platform

@@ -1,0 +1,322 @@
+// Native windows: the class, creation with the frame styles the core asks for, showing,
+// placing, activation, enabling, pointers, shapes and presenting.
+#include "platform/backends/win32/win32_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/system/utf16.h"
+
+namespace platform::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"LanshajiGiftsWindow";
+constexpr int kIconResource = 1;  // DEFAULT_ICON in the resource script
+
+DWORD StyleOf(const SurfaceSpec& s) {
+  const WindowStyle& st = s.style;
+  DWORD style = WS_CLIPCHILDREN;
+  if (st.frame == FrameKind::kNone) return style | WS_POPUP;
+  style |= st.caption ? WS_CAPTION : (WS_POPUP | WS_DLGFRAME);
+  if (st.frame == FrameKind::kSizable) style |= WS_THICKFRAME;
+  if (st.system_menu) style |= WS_SYSMENU;
+  if (st.minimize_box) style |= WS_MINIMIZEBOX;
+  if (st.maximize_box) style |= WS_MAXIMIZEBOX;
+  return style;
+}
+
+DWORD ExStyleOf(const SurfaceSpec& s) {
+  const WindowStyle& st = s.style;
+  DWORD ex = 0;
+  if (st.tool_window) ex |= WS_EX_TOOLWINDOW;
+  if (st.topmost) ex |= WS_EX_TOPMOST;
+  if (st.modal) ex |= WS_EX_DLGMODALFRAME;
+  // Every window is owned (by the program's invisible owner at least); an owned window has a
+  // task-bar button only when it asks for one.
+  if (st.taskbar_button && !s.invisible) ex |= WS_EX_APPWINDOW;
+  return ex;
+}
+
+HCURSOR StockCursor(int stock) {
+  static const LPCWSTR kStock[] = {IDC_ARROW,   IDC_ARROW,    IDC_CROSS,       IDC_IBEAM,
+                                   IDC_WAIT,    IDC_HELP,     IDC_APPSTARTING, IDC_NO,
+                                   IDC_SIZEALL, IDC_SIZENESW, IDC_SIZENS,      IDC_SIZENWSE,
+                                   IDC_SIZEWE,  IDC_UPARROW,  IDC_HAND};
+  const int n = std::clamp(stock, 0, int(std::size(kStock)) - 1);
+  return LoadCursorW(nullptr, kStock[n]);
+}
+
+// A 32-bit top-down DIB of an Image's size, for an icon's or a pointer's colour plane.
+HBITMAP BitmapOf(const Image& image) {
+  BITMAPV5HEADER h{};
+  h.bV5Size = sizeof h;
+  h.bV5Width = image.width;
+  h.bV5Height = -image.height;
+  h.bV5Planes = 1;
+  h.bV5BitCount = 32;
+  h.bV5Compression = BI_BITFIELDS;
+  h.bV5RedMask = 0x00FF0000;
+  h.bV5GreenMask = 0x0000FF00;
+  h.bV5BlueMask = 0x000000FF;
+  h.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS,
+                                    &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (bitmap) std::memcpy(bits, image.pixels.data(), image.pixels.size() * 4);
+  return bitmap;
+}
+
+HICON IconOf(const Image& image, bool is_icon, Point hot_spot = {}) {
+  if (image.Empty()) return nullptr;
+  HBITMAP colour = BitmapOf(image);
+  // The colour plane's alpha decides; the AND mask is all zeros.
+  const std::vector<uint8_t> zeros(size_t((image.width + 15) / 16 * 2) * size_t(image.height), 0);
+  HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, zeros.data());
+  ICONINFO info{is_icon ? TRUE : FALSE, DWORD(hot_spot.x), DWORD(hot_spot.y), mask, colour};
+  HICON icon = colour && mask ? CreateIconIndirect(&info) : nullptr;
+  if (colour) DeleteObject(colour);
+  if (mask) DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace
+
+Win32Backend* Win32Backend::current_ = nullptr;
+
+UINT Win32Backend::RequestMessage() {
+  static const UINT message = RegisterWindowMessageW(L"LanshajiGiftsRequest");
+  return message;
+}
+
+std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* why) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(kIconResource));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kClassName;
+  if (!RegisterClassExW(&wc)) {
+    *why = "the window class cannot be registered (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  std::unique_ptr<Win32Backend> b(new Win32Backend());
+  // Whole device pixels per logical pixel, from the system's DPI (96 is one).
+  HDC screen = GetDC(nullptr);
+  b->scale_ = std::max(1, GetDeviceCaps(screen, LOGPIXELSX) / 96);
+  ReleaseDC(nullptr, screen);
+  // Another process's request reaches a window of ours even across integrity levels.
+  ChangeWindowMessageFilter(RequestMessage(), MSGFLT_ADD);
+  current_ = b.get();
+  return b;
+}
+
+Win32Backend::~Win32Backend() {
+  std::vector<WindowId> ids;
+  for (auto& [id, w] : windows_) ids.push_back(id);
+  for (WindowId id : ids) DestroySurface(id);
+  current_ = nullptr;
+}
+
+NativeWindow* Win32Backend::Find(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+Rect Win32Backend::PrimaryMonitor() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  const RECT& r = info.rcMonitor;
+  return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
+}
+
+int Win32Backend::ScreenDepth() {
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  return depth;
+}
+
+RECT Win32Backend::FrameFor(const NativeWindow& w, Rect outer, Rect client) const {
+  RECT r{0, 0, client.w, client.h};
+  AdjustWindowRectEx(&r, w.style, FALSE, w.ex_style);
+  const int fw = int(r.right - r.left), fh = int(r.bottom - r.top);
+  Point at{outer.x + (outer.w - fw) / 2, outer.y + (outer.h - fh) / 2};
+  if (w.spec.centred) {
+    // The centring formula on the real outer rectangle, inside the primary monitor.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    const RECT& m = info.rcMonitor;
+    at = {int(m.left) + (int(m.right - m.left) - fw) / 2,
+          int(m.top) + (int(m.bottom - m.top) - fh) / 2};
+  }
+  return {at.x, at.y, at.x + fw, at.y + fh};
+}
+
+bool Win32Backend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
+  NativeWindow w;
+  w.spec = spec;
+  w.style = StyleOf(spec);
+  w.ex_style = ExStyleOf(spec);
+  w.cursor = LoadCursorW(nullptr, IDC_ARROW);
+  HWND owner = nullptr;
+  if (NativeWindow* o = Find(spec.owner)) owner = o->hwnd;
+  const RECT frame = FrameFor(w, spec.outer, spec.client);
+  w.hwnd =
+      CreateWindowExW(w.ex_style, kClassName, os::Utf8ToUtf16(spec.title).c_str(), w.style,
+                      frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                      owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!w.hwnd) return false;
+  if (spec.icons) {
+    w.big_icon = IconOf(spec.icons->big, true);
+    w.small_icon = IconOf(spec.icons->small, true);
+    if (w.big_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(w.big_icon));
+    if (w.small_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(w.small_icon));
+  }
+  by_hwnd_[w.hwnd] = id;
+  windows_.emplace(id, w);
+  return true;
+}
+
+void Win32Backend::DestroySurface(WindowId id) {
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  NativeWindow gone = *w;
+  windows_.erase(id);
+  by_hwnd_.erase(gone.hwnd);
+  DestroyWindow(gone.hwnd);  // after the records: its messages now reach no window of ours
+  if (gone.pixels) DeleteObject(gone.pixels);
+  if (gone.custom_cursor) DestroyCursor(gone.custom_cursor);
+  if (gone.big_icon) DestroyIcon(gone.big_icon);
+  if (gone.small_icon) DestroyIcon(gone.small_icon);
+}
+
+void Win32Backend::Show(WindowId id, ShowMode mode) {
+  NativeWindow* w = Find(id);
+  if (!w || w->spec.invisible) return;
+  static const int kShow[] = {SW_HIDE,          SW_SHOWNORMAL,    SW_SHOWNOACTIVATE,
+                              SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_RESTORE};
+  ShowWindow(w->hwnd, kShow[int(mode)]);
+}
+
+void Win32Backend::Move(WindowId id, Rect outer, Rect client) {
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  w->spec.outer = outer;
+  w->spec.client = client;
+  w->spec.centred = false;  // placed by the program from now on
+  const RECT frame = FrameFor(*w, outer, client);
+  SetWindowPos(w->hwnd, nullptr, frame.left, frame.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Backend::Activate(WindowId id) {
+  if (NativeWindow* w = Find(id)) SetForegroundWindow(w->hwnd);
+}
+
+void Win32Backend::SetEnabled(WindowId id, bool enabled) {
+  if (NativeWindow* w = Find(id)) EnableWindow(w->hwnd, enabled);
+}
+
+void Win32Backend::SetCursor(WindowId id, const CursorSpec& spec) {
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  if (w->custom_cursor) DestroyCursor(w->custom_cursor);
+  w->custom_cursor = spec.image ? IconOf(*spec.image, false, spec.hot_spot) : nullptr;
+  w->cursor = w->custom_cursor ? w->custom_cursor : StockCursor(spec.stock);
+  POINT p;
+  GetCursorPos(&p);
+  if (WindowFromPoint(p) == w->hwnd) ::SetCursor(w->cursor);
+}
+
+void Win32Backend::SetShape(WindowId id, const std::vector<Rect>& spans) {
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  if (spans.empty()) {
+    SetWindowRgn(w->hwnd, nullptr, TRUE);
+    return;
+  }
+  // The region is in window coordinates: the client area lies inside the frame.
+  POINT origin{0, 0};
+  ClientToScreen(w->hwnd, &origin);
+  RECT window;
+  GetWindowRect(w->hwnd, &window);
+  const int dx = int(origin.x - window.left), dy = int(origin.y - window.top);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  for (const Rect& s : spans) {
+    HRGN part = CreateRectRgn(dx + s.x, dy + s.y, dx + s.Right(), dy + s.Bottom());
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+  }
+  SetWindowRgn(w->hwnd, region, TRUE);  // the system owns the region now
+}
+
+void Win32Backend::BeginMoveDrag(WindowId id, Point) {
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  // The system's own move loop, as if the caption had been pressed.
+  ReleaseCapture();
+  w->tracking_button = false;
+  SendMessageW(w->hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+void Win32Backend::Present(WindowId id, const Image& backing, Rect damage) {
+  NativeWindow* w = Find(id);
+  if (!w || w->spec.invisible) return;
+  if (!w->pixels || w->size.w != backing.width || w->size.h != backing.height) {
+    if (w->pixels) DeleteObject(w->pixels);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = backing.width;
+    info.bmiHeader.biHeight = -backing.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    w->pixels = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&w->bits),
+                                 nullptr, 0);
+    if (!w->pixels) return;
+    w->size = {backing.width, backing.height};
+    damage = {0, 0, backing.width, backing.height};
+  }
+  const Rect r = damage.Intersect({0, 0, backing.width, backing.height});
+  for (int y = r.y; y < r.Bottom(); ++y)
+    std::memcpy(w->bits + size_t(y) * size_t(backing.width) + r.x, backing.Row(y) + r.x,
+                size_t(r.w) * 4);
+  GdiFlush();
+  // The window paints itself from the section when the system asks (WM_PAINT), the first
+  // time included: a window shown after its first frame shows it complete.
+  RECT invalid{r.x, r.y, r.Right(), r.Bottom()};
+  InvalidateRect(w->hwnd, &invalid, FALSE);
+}
+
+void Win32Backend::PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r) {
+  if (!w.pixels) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, w.pixels);
+  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+void Win32Backend::AnswerRequest(uint32_t token, int32_t answer) { answers_[token] = answer; }
+
+bool Win32Backend::WaitEvents() {
+  // GetMessage blocks without a timeout: an idle program wakes for nothing.
+  MSG msg;
+  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+  if (got <= 0) return false;
+  do {
+    if (msg.message == WM_QUIT) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  } while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  return true;
+}
+
+}  // namespace platform::win32

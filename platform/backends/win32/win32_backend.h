@@ -1,0 +1,79 @@
+// The backend on Windows: one native window per top-level window (W functions; UTF-8 inside,
+// UTF-16 at the call), the system's own frame around the client area the core computes, owners
+// as Windows has them, pixels presented from a DIB section, and the message queue as the wait.
+#pragma once
+
+#include <windows.h>
+// The platform's DrawText methods, not the macro that names DrawTextW.
+#undef DrawText
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/backend.h"
+
+namespace platform::win32 {
+
+struct NativeWindow {
+  HWND hwnd = nullptr;
+  SurfaceSpec spec;
+  DWORD style = 0, ex_style = 0;
+  HBITMAP pixels = nullptr;  // what is presented: the backing store's last pixels
+  uint32_t* bits = nullptr;
+  Size size;  // of the DIB section
+  HCURSOR cursor = nullptr;
+  HCURSOR custom_cursor = nullptr;  // made from a picture, owned
+  HICON big_icon = nullptr, small_icon = nullptr;
+  bool tracking_button = false;  // a button is down: the mouse is captured
+};
+
+class Win32Backend final : public Backend {
+ public:
+  // Registers the window class; nothing (and why) when it cannot.
+  static std::unique_ptr<Win32Backend> Open(std::string* why);
+  ~Win32Backend() override;
+
+  void Attach(BackendSink* sink) override { sink_ = sink; }
+  Rect PrimaryMonitor() override;
+  int ScreenDepth() override;
+  int ScaleFactor() override { return scale_; }
+  bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
+  void DestroySurface(WindowId id) override;
+  void Show(WindowId id, ShowMode mode) override;
+  void Move(WindowId id, Rect outer, Rect client) override;
+  void Activate(WindowId id) override;
+  void SetEnabled(WindowId id, bool enabled) override;
+  void SetCursor(WindowId id, const CursorSpec& cursor) override;
+  void SetShape(WindowId id, const std::vector<Rect>& spans) override;
+  void BeginMoveDrag(WindowId id, Point client_point) override;
+  void Present(WindowId id, const Image& backing, Rect damage) override;
+  void AnswerRequest(uint32_t token, int32_t answer) override;
+  bool WaitEvents() override;
+
+  // The window message another process sends to ask a label (wParam: the control id; lParam:
+  // the two integers, a in the high 32 bits); SendMessage returns the answer.
+  static UINT RequestMessage();
+
+ private:
+  Win32Backend() = default;
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp);
+  bool HandleMouse(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp);
+  bool HandleKey(WindowId id, UINT msg, WPARAM wp, LPARAM lp);
+  NativeWindow* Find(WindowId id);
+  // Where the system's frame goes: around `client`'s size, centred on the classic outer
+  // rectangle, or by the centring formula on the primary monitor for a centred window.
+  RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;
+  void PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r);
+
+  static Win32Backend* current_;
+  BackendSink* sink_ = nullptr;
+  int scale_ = 1;
+  std::unordered_map<WindowId, NativeWindow> windows_;
+  std::map<HWND, WindowId> by_hwnd_;
+  std::map<uint32_t, int32_t> answers_;
+};
+
+}  // namespace platform::win32

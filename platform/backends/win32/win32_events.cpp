@@ -1,0 +1,159 @@
+// Window messages turned into calls on the core, a small function per kind of message.
+#include <windowsx.h>
+
+#include "platform/backends/win32/win32_backend.h"
+#include "platform/system/utf16.h"
+
+namespace platform::win32 {
+namespace {
+
+uint32_t Modifiers() {
+  uint32_t m = 0;
+  if (GetKeyState(VK_CONTROL) & 0x8000) m |= kCtrl;
+  if (GetKeyState(VK_SHIFT) & 0x8000) m |= kShift;
+  if (GetKeyState(VK_MENU) & 0x8000) m |= kAlt;
+  return m;
+}
+
+Point ClientPoint(LPARAM lp) { return {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+
+}  // namespace
+
+LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // There is one backend per process; messages for windows it does not know (during creation,
+  // or after the record went) get the system's handling.
+  if (Win32Backend* self = current_) {
+    auto it = self->by_hwnd_.find(hwnd);
+    if (it != self->by_hwnd_.end()) {
+      const WindowId id = it->second;
+      if (NativeWindow* w = self->Find(id)) return self->Handle(id, *w, msg, wp, lp);
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+bool Win32Backend::HandleMouse(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
+  struct Button {
+    UINT msg;
+    MouseButton button;
+    bool down, double_click;
+  };
+  static const Button kButtons[] = {
+      {WM_LBUTTONDOWN, MouseButton::kLeft, true, false},
+      {WM_LBUTTONUP, MouseButton::kLeft, false, false},
+      {WM_LBUTTONDBLCLK, MouseButton::kLeft, true, true},
+      {WM_RBUTTONDOWN, MouseButton::kRight, true, false},
+      {WM_RBUTTONUP, MouseButton::kRight, false, false},
+      {WM_RBUTTONDBLCLK, MouseButton::kRight, true, true},
+      {WM_MBUTTONDOWN, MouseButton::kMiddle, true, false},
+      {WM_MBUTTONUP, MouseButton::kMiddle, false, false},
+      {WM_MBUTTONDBLCLK, MouseButton::kMiddle, true, true},
+  };
+  if (msg == WM_MOUSEMOVE) {
+    sink_->OnMouseMove(id, ClientPoint(lp), Modifiers());
+    return true;
+  }
+  if (msg == WM_MOUSEWHEEL) {
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};  // screen coordinates
+    ScreenToClient(w.hwnd, &p);
+    sink_->OnMouseWheel(id, {int(p.x), int(p.y)}, GET_WHEEL_DELTA_WPARAM(wp), Modifiers());
+    return true;
+  }
+  for (const Button& b : kButtons) {
+    if (b.msg != msg) continue;
+    // While a button is down the window keeps the mouse, as an X server's implicit grab does.
+    if (b.down) {
+      SetCapture(w.hwnd);
+      w.tracking_button = true;
+    } else if (w.tracking_button && !(wp & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+      w.tracking_button = false;
+      ReleaseCapture();
+    }
+    sink_->OnMouseButton(id, ClientPoint(lp), b.button, b.down, b.double_click, Modifiers());
+    return true;
+  }
+  return false;
+}
+
+bool Win32Backend::HandleKey(WindowId id, UINT msg, WPARAM wp, LPARAM) {
+  const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+  std::string text;
+  if (down) {
+    // The character the key types follows it in the queue (TranslateMessage put it there).
+    MSG next;
+    if (PeekMessageW(&next, nullptr, WM_CHAR, WM_CHAR, PM_REMOVE) && next.wParam >= 0x20 &&
+        next.wParam != 0x7F)
+      text = os::Utf16ToUtf8(std::wstring(1, wchar_t(next.wParam)));
+  }
+  sink_->OnKey(id, int32_t(wp), down, Modifiers(), text);
+  // Alt+F4 and Alt+Space stay the system's (close, the window menu); other Alt keys are ours.
+  return !(msg == WM_SYSKEYDOWN && (wp == VK_F4 || wp == VK_SPACE));
+}
+
+LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == RequestMessage()) {
+    const auto control = int32_t(wp);
+    const auto a = int32_t(uint64_t(lp) >> 32), b = int32_t(uint32_t(uint64_t(lp)));
+    const std::optional<int32_t> answer = sink_->OnRequestNow(id, control, a, b);
+    return answer ? LRESULT(*answer) : 0;
+  }
+  if (HandleMouse(id, w, msg, wp, lp)) return 0;
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      if (HandleKey(id, msg, wp, lp)) return 0;
+      break;
+    case WM_SYSCHAR:
+      if (wp != VK_SPACE) return 0;  // Alt+letter is the program's mnemonic, not a beep
+      break;
+    case WM_CLOSE:
+      sink_->OnCloseRequest(id);  // the core decides; the window stays until it is destroyed
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE)
+        sink_->OnDeactivated(id);
+      else
+        sink_->OnActivated(id);
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        ::SetCursor(w.cursor);
+        return TRUE;
+      }
+      if (short(LOWORD(lp)) == HTERROR &&
+          (HIWORD(lp) == WM_LBUTTONDOWN || HIWORD(lp) == WM_RBUTTONDOWN)) {
+        // A click on a disabled window: the core brings its modal window forward.
+        sink_->OnActivated(id);
+      }
+      break;
+    case WM_MOVE: {
+      // The classic outer rectangle's origin, where the core keeps it: the client area's place
+      // less the classic frame's width and caption.
+      POINT client{0, 0};
+      ClientToScreen(w.hwnd, &client);
+      sink_->OnMoved(id, {int(client.x) - (w.spec.client.x - w.spec.outer.x),
+                          int(client.y) - (w.spec.client.y - w.spec.outer.y)});
+      break;
+    }
+    case WM_SIZE:
+      if (wp == SIZE_MINIMIZED) sink_->OnMinimized(id, true);
+      if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) sink_->OnMinimized(id, false);
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // the pixels cover the whole client area
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w.hwnd, &ps);
+      PaintFromPixels(w, dc, ps.rcPaint);
+      EndPaint(w.hwnd, &ps);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(w.hwnd, msg, wp, lp);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,223 @@
+#include "platform/draw/gdi/gdi_text_engine.h"
+
+#include <windows.h>
+// Our engine's DrawText, not the macro that names DrawTextW (which is called by its own name).
+#undef DrawText
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/system/utf16.h"
+
+namespace platform {
+namespace {
+
+// The device pixels of a logical rectangle of the target's window, inside the window's clip and
+// the image, in the image's own coordinates.
+Rect ImageRect(const DrawTarget& t, Rect r) {
+  const int s = t.scale;
+  const Rect v = r.Intersect(t.clip);
+  if (v.Empty()) return {};
+  const Rect device{(v.x + t.origin.x) * s, (v.y + t.origin.y) * s, v.w * s, v.h * s};
+  return device.Intersect({0, 0, t.image->width, t.image->height});
+}
+
+// A top-down 32-bit DIB section holding a part of the image, selected into the engine's device
+// context with its origin at the image's: drawing in image coordinates lands in it. The pixels
+// go back into the image when it goes, opaque (GDI leaves the alpha of what it draws at 0).
+class ImagePart {
+ public:
+  ImagePart(HDC dc, Image& image, Rect part) : dc_(dc), image_(image), part_(part) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = part.w;
+    info.bmiHeader.biHeight = -part.h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap_ =
+        CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    if (!bitmap_) return;
+    for (int y = 0; y < part.h; ++y)
+      std::memcpy(bits_ + size_t(y) * part.w, image.Row(part.y + y) + part.x, size_t(part.w) * 4);
+    old_ = SelectObject(dc, bitmap_);
+    SetViewportOrgEx(dc, -part.x, -part.y, nullptr);
+  }
+  ~ImagePart() {
+    if (!bitmap_) return;
+    GdiFlush();
+    for (int y = 0; y < part_.h; ++y) {
+      uint32_t* row = image_.Row(part_.y + y) + part_.x;
+      const uint32_t* from = bits_ + size_t(y) * part_.w;
+      for (int x = 0; x < part_.w; ++x) row[x] = from[x] | 0xFF000000u;
+    }
+    SetViewportOrgEx(dc_, 0, 0, nullptr);
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+  }
+  ImagePart(const ImagePart&) = delete;
+  ImagePart& operator=(const ImagePart&) = delete;
+  bool ok() const { return bitmap_ != nullptr; }
+
+ private:
+  HDC dc_;
+  Image& image_;
+  Rect part_;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint32_t* bits_ = nullptr;
+};
+
+// The text with GDI's own mnemonic marker put back: "&" before the underlined character, "&&"
+// for every other ampersand.
+std::wstring WithPrefix(const MnemonicText& m) {
+  std::string out;
+  for (size_t i = 0; i < m.text.size(); ++i) {
+    if (int(i) == m.underline_begin) out += '&';
+    if (m.text[i] == '&') out += '&';
+    out += m.text[i];
+  }
+  return os::Utf8ToUtf16(out);
+}
+
+// The face of the system's default GUI font.
+std::wstring GuiFace() {
+  LOGFONTW lf{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return lf.lfFaceName;
+}
+
+}  // namespace
+
+GdiTextEngine::GdiTextEngine() : dc_(CreateCompatibleDC(nullptr)) {
+  SetBkMode(static_cast<HDC>(dc_), TRANSPARENT);
+}
+
+GdiTextEngine::~GdiTextEngine() {
+  for (auto& [key, font] : fonts_) DeleteObject(static_cast<HFONT>(font));
+  DeleteDC(static_cast<HDC>(dc_));
+}
+
+void GdiTextEngine::Prepare(std::vector<Font> fonts) {
+  // GDI makes a font in microseconds: made now, they are ready before the first window.
+  for (const Font& f : fonts) FontFor(f, 1);
+}
+
+void* GdiTextEngine::FontFor(const Font& font, int scale) {
+  const Key key{font.face(),      font.pixel_height(), font.weight(),     scale,
+                font.italic(),    font.underline(),    font.strike_out(), font.average_width(),
+                font.escapement()};
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  // The form's font record, as the LOGFONT it is, at the device's size. The character set asks
+  // for a face with the Chinese characters; the quality for grey antialiasing, as on Linux.
+  LOGFONTW lf{};
+  lf.lfHeight = -font.pixel_height() * scale;
+  lf.lfWidth = font.average_width() * scale;
+  lf.lfEscapement = lf.lfOrientation = font.escapement();
+  lf.lfWeight = font.weight();
+  lf.lfItalic = font.italic();
+  lf.lfUnderline = font.underline();
+  lf.lfStrikeOut = font.strike_out();
+  lf.lfCharSet = GB2312_CHARSET;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = ANTIALIASED_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH;
+  const std::wstring face = font.face().empty() ? GuiFace() : os::Utf8ToUtf16(font.face());
+  wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  HFONT made = CreateFontIndirectW(&lf);
+  fonts_.emplace(key, made);
+  return made;
+}
+
+void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Rect r,
+                             const Font& font, Colour c, TextFormat format, Rect text_clip) {
+  const Rect part = ImageRect(target, text_clip);
+  if (part.Empty()) return;
+  HDC dc = static_cast<HDC>(dc_);
+  ImagePart pixels(dc, *target.image, part);
+  if (!pixels.ok()) return;
+  HGDIOBJ old_font = SelectObject(dc, static_cast<HFONT>(FontFor(font, target.scale)));
+  SetTextColor(dc, RGB(Red(c), Green(c), Blue(c)));
+  IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
+
+  const int s = target.scale;
+  RECT box{(r.x + target.origin.x) * s, (r.y + target.origin.y) * s,
+           (r.Right() + target.origin.x) * s, (r.Bottom() + target.origin.y) * s};
+  const std::wstring text = format.mnemonics ? WithPrefix(m) : os::Utf8ToUtf16(m.text);
+  UINT flags = DT_NOCLIP | (format.mnemonics ? 0 : DT_NOPREFIX);
+  flags |= format.h == HAlign::kCenter ? DT_CENTER : format.h == HAlign::kRight ? DT_RIGHT : 0;
+  flags |= format.word_wrap ? DT_WORDBREAK : DT_SINGLELINE;
+  // The block's height, to place it by the vertical alignment.
+  RECT measured = box;
+  DrawTextW(dc, text.c_str(), int(text.size()), &measured, flags | DT_CALCRECT);
+  const int height = measured.bottom - measured.top;
+  if (format.v == VAlign::kBottom) box.top = box.bottom - height;
+  if (format.v == VAlign::kCenter) {
+    // The em box centred in r, the first line's baseline at the em box's ascent below its top,
+    // as on Linux: a face whose cell is taller than its em box is not put low.
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int em = font.pixel_height() * s;
+    const int em_top = box.top + ((r.h * s) - em) / 2;
+    const int em_ascent = tm.tmAscent - tm.tmInternalLeading;
+    box.top = em_top + em_ascent - tm.tmAscent;
+  }
+  box.bottom = box.top + height;
+  if (font.escapement() != 0) {
+    // Turned text has no layout: drawn from its reference point, the top-left of its line.
+    ExtTextOutW(dc, box.left, box.top, 0, nullptr, os::Utf8ToUtf16(m.text).c_str(),
+                UINT(os::Utf8ToUtf16(m.text).size()), nullptr);
+  } else {
+    DrawTextW(dc, text.c_str(), int(text.size()), &box, flags);
+  }
+  SelectClipRgn(dc, nullptr);
+  SelectObject(dc, old_font);
+}
+
+void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,
+                                    Scaling scaling) {
+  const Rect part = ImageRect(target, dest);
+  if (part.Empty()) return;
+  HDC dc = static_cast<HDC>(dc_);
+  ImagePart pixels(dc, *target.image, part);
+  if (!pixels.ok()) return;
+  IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
+  const int s = target.scale;
+  const Rect to{(dest.x + target.origin.x) * s, (dest.y + target.origin.y) * s, dest.w * s,
+                dest.h * s};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
+                                  [](uint32_t p) { return (p >> 24) == 0xFF; });
+  if (opaque) {
+    // Halftone averages the source pixels each destination pixel covers; colour-on-colour
+    // takes the nearest one.
+    SetStretchBltMode(dc, scaling == Scaling::kNearest ? COLORONCOLOR : HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchDIBits(dc, to.x, to.y, to.w, to.h, 0, 0, image.width, image.height, image.pixels.data(),
+                  &info, DIB_RGB_COLORS, SRCCOPY);
+  } else {
+    // A picture with transparency is composited over what is there, premultiplied.
+    HDC source = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) {
+      std::memcpy(bits, image.pixels.data(), image.pixels.size() * 4);
+      HGDIOBJ old = SelectObject(source, bitmap);
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      GdiAlphaBlend(dc, to.x, to.y, to.w, to.h, source, 0, 0, image.width, image.height, blend);
+      SelectObject(source, old);
+      DeleteObject(bitmap);
+    }
+    DeleteDC(source);
+  }
+  SelectClipRgn(dc, nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The text engine on Windows: GDI draws the text (the form's font record is the LOGFONT GDI
+// takes) and the scaled pictures (halftone, or colour-on-colour for nearest), on a DIB section
+// holding the part of the canvas's Image it draws on.
+#pragma once
+
+#include <map>
+#include <tuple>
+
+#include "platform/draw/text_engine.h"
+
+namespace platform {
+
+class GdiTextEngine final : public TextEngine {
+ public:
+  GdiTextEngine();
+  ~GdiTextEngine() override;
+  GdiTextEngine(const GdiTextEngine&) = delete;
+  GdiTextEngine& operator=(const GdiTextEngine&) = delete;
+
+  void Prepare(std::vector<Font> fonts) override;
+  void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r, const Font& font,
+                Colour c, TextFormat format, Rect text_clip) override;
+  void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,
+                       Scaling scaling) override;
+
+ private:
+  // The GDI font of a font at a scale, made once.
+  void* FontFor(const Font& font, int scale);
+  using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
+  std::map<Key, void*> fonts_;
+  void* dc_;  // a memory device context the drawing is done in
+};
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+// The system services on Windows.
+#include <shellapi.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/system/system.h"
+#include "platform/system/utf16.h"
+
+namespace platform::os {
+
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return Utf16ToUtf8(path);
+    }
+    path.resize(path.size() * 2);  // a long path: try again with room for it
+  }
+}
+
+std::optional<Library> Library::Open(const char* name, std::string* why) {
+  HMODULE module = LoadLibraryW(Utf8ToUtf16(name).c_str());
+  if (!module) {
+    if (why)
+      *why = std::string(name) + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return std::nullopt;
+  }
+  return Library(reinterpret_cast<void*>(module));
+}
+
+Library::~Library() {
+  if (handle_ && !kept_) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* Library::Symbol(const char* name) const {
+  return handle_ ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name))
+                 : nullptr;
+}
+
+bool OpenDocument(const std::string& path) {
+  // The viewer the user chose for the document's type; ShellExecute does not wait for it.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", Utf8ToUtf16(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+void SetThreadName(const char* name) {
+  // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked.
+  using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto describe = reinterpret_cast<Describe>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  if (describe) describe(GetCurrentThread(), Utf8ToUtf16(name).c_str());
+}
+
+namespace {
+
+std::optional<std::wstring> ToWide(UINT code_page, std::string_view in) {
+  if (in.empty()) return std::wstring();
+  const int n =
+      MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), int(in.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring out(size_t(n), L'\0');
+  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), int(in.size()), out.data(), n);
+  return out;
+}
+
+std::optional<std::string> FromWide(UINT code_page, std::wstring_view in) {
+  if (in.empty()) return std::string();
+  // Code page 936 has no flag for characters it cannot hold: ask whether a default was used.
+  BOOL lossy = FALSE;
+  BOOL* lossy_out = code_page == CP_UTF8 ? nullptr : &lossy;
+  const DWORD flags = code_page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
+  const int n = WideCharToMultiByte(code_page, flags, in.data(), int(in.size()), nullptr, 0,
+                                    nullptr, lossy_out);
+  if (n <= 0 || lossy) return std::nullopt;
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(code_page, flags, in.data(), int(in.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Cp936ToUtf8(std::string_view cp936) {
+  auto wide = ToWide(936, cp936);
+  return wide ? FromWide(CP_UTF8, *wide) : std::nullopt;
+}
+
+std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
+  auto wide = ToWide(CP_UTF8, utf8);
+  return wide ? FromWide(936, *wide) : std::nullopt;
+}
+
+void OpenStandardDescriptors() {
+  // A windowed program has no console; the C run time gives it none to lose.
+}
+
+std::string AddressSpaceShortfall(unsigned long long /*needed*/) {
+  // A 64-bit process has no address-space limit set by the user.
+  return {};
+}
+
+}  // namespace platform::os
