@@ -26,5 +26,5 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_DEPS="$PWD/$out/deps" \
   -DZLIB_LIBRARY_RELEASE=/usr/x86_64-w64-mingw32/lib/libz.a \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
-cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts
+cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts lanshaji-request
 echo "build-windows: $out/lanshaji-gifts.exe"

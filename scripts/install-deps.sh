@@ -23,6 +23,8 @@ test=(
   # what the sound and accessibility tests play and listen through
   timgm6mb-soundfont libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus
   wmctrl strace desktop-file-utils appstream dpkg-dev file
+  # the Windows build's journey under Wine (scripts/build-windows.sh installs the compilers)
+  wine wine64 libwine fonts-wine
   # the desktops of the journeys ctest runs (tests/CMakeLists.txt), and what they need to start
   xfwm4 mutter kwin-x11 kwin-style-breeze marco mate-themes mate-settings-daemon-common weston
   xwayland

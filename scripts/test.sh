@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: headless, end-to-end under Xvfb and
-# openbox, stress and faults; then the whole suite a second time in a clang build with the
+# openbox, stress and faults; the Windows build cross-built and its journey under Wine; then the
+# whole suite a second time in a clang build with the
 # address and undefined-behaviour sanitizers (leaks count as failures), and the fuzzers in that
 # build, each for a fixed number of inputs from a fixed seed; then the headless tests in a build
 # with the thread sanitizer (the program starts two helper threads). QUICK=1 stops after the
@@ -18,6 +19,10 @@ bash scripts/check-portable.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 3)
+
+# The Windows build, cross-built, and the user's journey with it under Wine.
+WARNINGS_AS_ERRORS=1 bash scripts/build-windows.sh
+bash tests/windows/journey.sh build-windows build/lanshaji-gifts
 
 if [ "${QUICK:-0}" != 1 ]; then
   # The optimised build users make (GCC at -O3 sees more than at -O2), built once.

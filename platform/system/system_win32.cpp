@@ -1,6 +1,7 @@
 // The system services on Windows.
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <string>
 

@@ -53,7 +53,8 @@ class Win32Backend final : public Backend {
   bool WaitEvents() override;
 
   // The window message another process sends to ask a label (wParam: the control id; lParam:
-  // the two integers, a in the high 32 bits); SendMessage returns the answer.
+  // the two integers, a in the high 32 bits); SendMessage returns the answer in its low 32 bits
+  // with bit 32 set, or 0 when the request names no control.
   static UINT RequestMessage();
 
  private:

@@ -1,7 +1,8 @@
 // Window messages turned into calls on the core, a small function per kind of message.
+#include "platform/backends/win32/win32_backend.h"
+// after windows.h (from the backend's header), which it needs
 #include <windowsx.h>
 
-#include "platform/backends/win32/win32_backend.h"
 #include "platform/system/utf16.h"
 
 namespace platform::win32 {
@@ -94,8 +95,10 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
   if (msg == RequestMessage()) {
     const auto control = int32_t(wp);
     const auto a = int32_t(uint64_t(lp) >> 32), b = int32_t(uint32_t(uint64_t(lp)));
+    // The answer in the low 32 bits, and bit 32 set: a request that names no control (or a
+    // window that is not ours) gives 0, which no answer is.
     const std::optional<int32_t> answer = sink_->OnRequestNow(id, control, a, b);
-    return answer ? LRESULT(*answer) : 0;
+    return answer ? LRESULT((uint64_t(1) << 32) | uint32_t(*answer)) : 0;
   }
   if (HandleMouse(id, w, msg, wp, lp)) return 0;
   switch (msg) {
