@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows version on Debian: build-windows/lanshaji-gifts.exe, one statically
-# linked executable with no DLL beside it. Installs what it needs first (as root on a fresh
+# linked executable with no DLL beside it, and its installer build-windows/lanshaji-gifts-setup.exe. Installs what it needs first (as root on a fresh
 # machine): MinGW-w64 with the posix thread model, its zlib, and the source packages of libjpeg
 # and libpng, which it builds for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  libtomlplusplus-dev cmake dpkg-dev)
+  libtomlplusplus-dev cmake dpkg-dev nsis)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -27,4 +27,6 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DZLIB_LIBRARY_RELEASE=/usr/x86_64-w64-mingw32/lib/libz.a \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
 cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts lanshaji-request
-echo "build-windows: $out/lanshaji-gifts.exe"
+makensis -V2 -DEXE="$PWD/$out/lanshaji-gifts.exe" -DOUT="$PWD/$out/lanshaji-gifts-setup.exe" \
+  packaging/windows/installer.nsi
+echo "build-windows: $out/lanshaji-gifts.exe, $out/lanshaji-gifts-setup.exe"

@@ -23,6 +23,7 @@ cmake --build build -j "$jobs"
 # The Windows build, cross-built, and the user's journey with it under Wine.
 WARNINGS_AS_ERRORS=1 bash scripts/build-windows.sh
 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
+bash tests/windows/installer.sh build-windows
 
 if [ "${QUICK:-0}" != 1 ]; then
   # The optimised build users make (GCC at -O3 sees more than at -O2), built once.
