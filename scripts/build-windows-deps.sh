@@ -10,14 +10,22 @@ out=$(realpath -m "${1:-build-windows}")/deps
 src=$(realpath -m "${1:-build-windows}")/src
 mkdir -p "$src" "$out"
 if ! apt-cache showsrc libjpeg-turbo >/dev/null 2>&1; then
-  # Source packages come from the same mirror as the binary ones.
-  sed -n 's/^Types: deb$/Types: deb-src/p; /^URIs:/p; /^Suites:/p; /^Components:/p; /^Signed-By:/p' \
-    /etc/apt/sources.list.d/debian.sources | head -5 >/etc/apt/sources.list.d/lanshaji-src.sources
+  # Source packages come from the same mirror and release as the binary ones.
+  mirror=$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
+    sed -n 's|^URIs: *\(https\?://[^ ]*debian\)/\?$|\1|p; s|^deb \(https\?://[^ ]*debian\)/\? .*|\1|p' |
+    head -1 || true)
+  cat >/etc/apt/sources.list.d/lanshaji-src.sources <<SOURCES
+Types: deb-src
+URIs: ${mirror:-http://deb.debian.org/debian}
+Suites: $(. /etc/os-release && echo "$VERSION_CODENAME")
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
   apt-get update -qq
 fi
 cd "$src"
 for p in libjpeg-turbo libpng1.6; do
-  ls -d "$p"*/ >/dev/null 2>&1 || apt-get source -qq "$p" 2>&1 | grep -v unsandboxed || true
+  ls -d "$p"*/ >/dev/null 2>&1 || apt-get source -qq "$p" >/dev/null 2>&1
 done
 toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX="$out")
