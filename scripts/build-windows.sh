@@ -26,7 +26,7 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_DEPS="$PWD/$out/deps" \
   -DZLIB_LIBRARY_RELEASE=/usr/x86_64-w64-mingw32/lib/libz.a \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
-cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts lanshaji-request
+cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts lanshaji-request lanshaji-gifts-fatal
 makensis -V2 -DEXE="$PWD/$out/lanshaji-gifts.exe" -DOUT="$PWD/$out/lanshaji-gifts-setup.exe" \
   packaging/windows/installer.nsi
 echo "build-windows: $out/lanshaji-gifts.exe, $out/lanshaji-gifts-setup.exe"

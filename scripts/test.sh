@@ -24,6 +24,7 @@ cmake --build build -j "$jobs"
 WARNINGS_AS_ERRORS=1 bash scripts/build-windows.sh
 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
 bash tests/windows/installer.sh build-windows
+bash tests/windows/fatal.sh build-windows
 
 if [ "${QUICK:-0}" != 1 ]; then
   # The optimised build users make (GCC at -O3 sees more than at -O2), built once.
