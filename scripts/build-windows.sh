@@ -23,10 +23,13 @@ bash scripts/build-windows-deps.sh "$out"
 mkdir -p "$out/deps/include"
 cp -r /usr/include/toml++ "$out/deps/include/"
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_DEPS="$PWD/$out/deps" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=${WINDOWS_TESTS:-OFF} -DWINDOWS_DEPS="$PWD/$out/deps" \
   -DZLIB_LIBRARY_RELEASE=/usr/x86_64-w64-mingw32/lib/libz.a \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
-cmake --build "$out" -j "$(nproc)" --target lanshaji-gifts lanshaji-request lanshaji-gifts-fatal
+targets=(lanshaji-gifts lanshaji-request lanshaji-gifts-fatal)
+# WINDOWS_TESTS=ON: the headless suite too (tests/windows/headless.sh runs it under Wine).
+[ "${WINDOWS_TESTS:-OFF}" = ON ] && targets+=(platform_tests runtime_tests)
+cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"
 makensis -V2 -DEXE="$PWD/$out/lanshaji-gifts.exe" -DOUT="$PWD/$out/lanshaji-gifts-setup.exe" \
   packaging/windows/installer.nsi
 echo "build-windows: $out/lanshaji-gifts.exe, $out/lanshaji-gifts-setup.exe"

@@ -66,6 +66,10 @@ void ShowErrorBox(Platform* p, std::string_view title, std::string_view message)
   std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(message.size()),
                message.data());
   if (!p) return;
+  if (const auto& system_box = p->SystemErrorBox()) {
+    system_box(title, message);
+    return;
+  }
   // The box grows with the message: measure by wrapping at the fixed text width.
   int lines = 1 + int(message.size() / 40);
   int text_h = std::max(kIconSize, lines * 18);

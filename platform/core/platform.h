@@ -44,6 +44,9 @@ struct SystemParts {
   // The publisher of the accessible tree, started on the first wait for events; nothing when no
   // assistive technology can listen.
   std::function<std::unique_ptr<AccessibilityPublisher>(Platform&)> start_accessibility;
+  // The system's own error message box, which runs until dismissed; null: the platform draws
+  // one (controls/error_box.h).
+  std::function<void(std::string_view title, std::string_view message)> error_box;
 };
 
 struct TopLevelSpec {
@@ -80,6 +83,7 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
+  const auto& SystemErrorBox() const { return parts_.error_box; }
 
   // Everything the layer's callers see is in logical pixels: rectangles, points, sizes and the
   // monitor. The backend's native surfaces, input and the pixels of the backing stores are in

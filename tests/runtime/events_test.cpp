@@ -140,9 +140,10 @@ TEST(EventsDeathTest, NoticesForMissingWindowsOrUnitsAreFatal) {
     rt.LoadStartWindow(kMain);
     rt.RaiseEvent(n);
   };
-  EXPECT_EXIT(raise({kGifts, 0, 0}), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(raise({kGifts, 0, 0}), ::testing::ExitedWithCode(test::kFatalExitStatus),
               "window 0x52010008, which is not open");
-  EXPECT_EXIT(raise({kMain, 0x16019999, 0}), ::testing::ExitedWithCode(255), "unit 0x16019999");
+  EXPECT_EXIT(raise({kMain, 0x16019999, 0}), ::testing::ExitedWithCode(test::kFatalExitStatus),
+              "unit 0x16019999");
 }
 
 TEST(EventsTest, RequestsToALabelAreAnswered) {
@@ -179,7 +180,8 @@ TEST(EventsDeathTest, AHandlerOfTheWrongShapeStopsTheStart) {
         t.handlers[0] = runtime::Handler<&ProgramExit>(0x00, "ProgramExit");
         t.Start().RunProgram(StartUp);
       },
-      ::testing::ExitedWithCode(255), "ProgramExit takes 0 arguments, the event gives 2");
+      ::testing::ExitedWithCode(test::kFatalExitStatus),
+      "ProgramExit takes 0 arguments, the event gives 2");
 }
 
 }  // namespace

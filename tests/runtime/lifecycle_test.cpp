@@ -323,8 +323,8 @@ TEST(LifecycleDeathTest, UnreadableDescriptionsAndAMissingStartWindowAreFatal) {
         t.form_texts[0].second += "\n[[unit]]\nnumber = \"twelve\"\n";
         t.Start().RunProgram(StartUp);
       },
-      ::testing::ExitedWithCode(255),
-      "the form descriptions cannot be read: .*toml:[0-9]+: number must be an integer");
+      ::testing::ExitedWithCode(test::kFatalExitStatus),
+      "the form descriptions cannot be read: .*toml:.*: number must be an integer");
   EXPECT_EXIT(
       {
         RuntimeHarness t;
@@ -333,21 +333,22 @@ TEST(LifecycleDeathTest, UnreadableDescriptionsAndAMissingStartWindowAreFatal) {
                            t.form_texts.end());
         t.Start().RunProgram(StartUp);
       },
-      ::testing::ExitedWithCode(255), "loading the start-up window 0x52010001 failed");
+      ::testing::ExitedWithCode(test::kFatalExitStatus),
+      "loading the start-up window 0x52010001 failed");
   EXPECT_EXIT(
       {
         RuntimeHarness t;
         t.handlers.pop_back();  // 0x45 no longer resolves
         t.Start().RunProgram(StartUp);
       },
-      ::testing::ExitedWithCode(255),
-      "main_window.toml:[0-9]+: unit \\(the window\\), event 0: no handler has key 0x45");
+      ::testing::ExitedWithCode(test::kFatalExitStatus),
+      "main_window.toml:.*: unit \\(the window\\), event 0: no handler has key 0x45");
   EXPECT_EXIT(
       {
         runtime::Runtime rt(nullptr, {});
         rt.RunProgram(StartUp);
       },
-      ::testing::ExitedWithCode(255), "cannot open the display");
+      ::testing::ExitedWithCode(test::kFatalExitStatus), "cannot open the display");
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ constexpr uint32_t kGifts = 0x52010008;
 // The window of the test forms, and its own unit.
 constexpr uint32_t kTest = 0x52010077;
 constexpr uint32_t kTestUnit = 0x06010070;
+// How a fatal error's exit code -1 reaches the test: a byte on POSIX systems, the whole 32 bits
+// on Windows.
+#ifdef _WIN32
+constexpr int kFatalExitStatus = -1;
+#else
+constexpr int kFatalExitStatus = 255;
+#endif
 
 // The embedded forms, as (file name, text).
 std::vector<std::pair<std::string, std::string>> EmbeddedFormTexts();

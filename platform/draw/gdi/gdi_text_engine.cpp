@@ -58,6 +58,21 @@ class ImagePart {
   ImagePart(const ImagePart&) = delete;
   ImagePart& operator=(const ImagePart&) = delete;
   bool ok() const { return bitmap_ != nullptr; }
+  // A premultiplied pixel composited over the one at (x, y) of the image.
+  void Put(int x, int y, uint32_t src) {
+    uint32_t& dst = bits_[size_t(y - part_.y) * size_t(part_.w) + size_t(x - part_.x)];
+    const uint32_t alpha = src >> 24;
+    if (alpha == 255) {
+      dst = src;
+      return;
+    }
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const uint32_t t = (dst >> shift & 0xFF) * (255 - alpha) + 0x80;
+      out |= std::min((src >> shift & 0xFF) + (((t >> 8) + t) >> 8), 255u) << shift;
+    }
+    dst = out;
+  }
 
  private:
   HDC dc_;
@@ -67,6 +82,16 @@ class ImagePart {
   HGDIOBJ old_ = nullptr;
   uint32_t* bits_ = nullptr;
 };
+
+// The source pixel whose column (or row) lies under the centre of destination pixel d of n, for
+// a source of m: floor((d + 1/2) * m / n), a centre exactly on an edge taking the pixel before.
+int NearestSource(int d, int n, int m) {
+  const int64_t centre = (2 * int64_t(d) + 1) * m;  // twice the centre, in units of 1/n
+  const int64_t twice_n = 2 * int64_t(n);
+  int s = int(centre / twice_n);
+  if (centre % twice_n == 0 && s > 0) --s;
+  return std::clamp(s, 0, m - 1);
+}
 
 // The text with GDI's own mnemonic marker put back: "&" before the underlined character, "&&"
 // for every other ampersand.
@@ -155,12 +180,18 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
   if (format.v == VAlign::kBottom) box.top = box.bottom - height;
   if (format.v == VAlign::kCenter) {
     // The em box centred in r, the first line's baseline at the em box's ascent below its top,
-    // as on Linux: a face whose cell is taller than its em box is not put low.
+    // as on Linux: a face whose cell is taller than its em box (the CJK faces) is not put low.
+    // The em box comes from the face's typographic ascender and descender, as on Linux when a
+    // face has no ideographic baselines; a face with neither gives 88 % of the em, above.
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     const int em = font.pixel_height() * s;
     const int em_top = box.top + ((r.h * s) - em) / 2;
-    const int em_ascent = tm.tmAscent - tm.tmInternalLeading;
+    int em_ascent = (em * 88 + 50) / 100;
+    OUTLINETEXTMETRICW otm{};
+    otm.otmSize = sizeof otm;
+    if (GetOutlineTextMetricsW(dc, sizeof otm, &otm) && otm.otmAscent > otm.otmDescent)
+      em_ascent = int((int64_t(otm.otmAscent) * em * 2 / (otm.otmAscent - otm.otmDescent) + 1) / 2);
     box.top = em_top + em_ascent - tm.tmAscent;
   }
   box.bottom = box.top + height;
@@ -195,10 +226,22 @@ void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image
   info.bmiHeader.biCompression = BI_RGB;
   const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
                                   [](uint32_t p) { return (p >> 24) == 0xFF; });
+  if (scaling == Scaling::kNearest) {
+    // Each device pixel takes the source pixel under its centre (a centre on an edge the one
+    // before it), as on Linux: the same pixels on both systems.
+    for (int y = std::max(to.y, part.y); y < std::min(to.Bottom(), part.Bottom()); ++y) {
+      const int sy = NearestSource(y - to.y, to.h, image.height);
+      for (int x = std::max(to.x, part.x); x < std::min(to.Right(), part.Right()); ++x) {
+        const int sx = NearestSource(x - to.x, to.w, image.width);
+        pixels.Put(x, y, image.At(sx, sy));
+      }
+    }
+    SelectClipRgn(dc, nullptr);
+    return;
+  }
   if (opaque) {
-    // Halftone averages the source pixels each destination pixel covers; colour-on-colour
-    // takes the nearest one.
-    SetStretchBltMode(dc, scaling == Scaling::kNearest ? COLORONCOLOR : HALFTONE);
+    // Halftone averages the source pixels each destination pixel covers.
+    SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchDIBits(dc, to.x, to.y, to.w, to.h, 0, 0, image.width, image.height, image.pixels.data(),
                   &info, DIB_RGB_COLORS, SRCCOPY);
