@@ -32,9 +32,23 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// The window's title in UTF-8: _NET_WM_NAME, else WM_NAME's bytes (a program may write WM_NAME
+// in another encoding, as Wine writes compound text).
 std::string TitleOf(Display* d, Window w) {
-  XTextProperty p{};
+  static const Atom net_wm_name = XInternAtom(d, "_NET_WM_NAME", False);
+  static const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
   std::string out;
+  if (XGetWindowProperty(d, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &n, &after,
+                         &data) == Success &&
+      data && type == utf8 && format == 8)
+    out.assign(reinterpret_cast<char*>(data), n);
+  if (data) XFree(data);
+  if (!out.empty()) return out;
+  XTextProperty p{};
   if (XGetWMName(d, w, &p) && p.value) out.assign(reinterpret_cast<char*>(p.value), p.nitems);
   if (p.value) XFree(p.value);
   return out;
