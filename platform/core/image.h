@@ -33,6 +33,21 @@ inline uint32_t Premultiply(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// A premultiplied pixel over another: each channel is the source's plus what the source's
+// coverage leaves of the destination's (x * a / 255 rounded to nearest, as compositing on 8-bit
+// channels does it), saturated.
+inline uint32_t CompositeOver(uint32_t src, uint32_t dst) {
+  const uint32_t alpha = src >> 24;
+  if (alpha == 255) return src;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t t = (dst >> shift & 0xFF) * (255 - alpha) + 0x80;
+    const uint32_t c = (src >> shift & 0xFF) + (((t >> 8) + t) >> 8);
+    out |= (c > 255 ? 255 : c) << shift;
+  }
+  return out;
+}
+
 // An opaque pixel of a 0x00BBGGRR colour.
 inline uint32_t OpaquePixel(Colour c) {
   return 0xFF000000u | (uint32_t(Red(c)) << 16) | (uint32_t(Green(c)) << 8) | Blue(c);

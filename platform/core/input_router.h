@@ -36,6 +36,9 @@ class InputRouter final : public BackendSink {
   // The window under a point of a top-level window's client area, and the point in its own
   // client coordinates.
   WindowId HitTest(WindowId top, Point p, Point* local) const;
+  // The window a request from another process names: the top-level window itself (control 0)
+  // or its child of that control id; kNoWindow when there is none.
+  WindowId RequestTarget(WindowId top, int32_t control_id) const;
   // Shows the pointer of the window under the mouse.
   void UpdateCursor(WindowId top, WindowId under);
 

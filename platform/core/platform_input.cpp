@@ -181,10 +181,14 @@ void InputRouter::OnDestroyedOutside(WindowId top) {
   if (p_.IsTopLevel(top)) p_.DestroyTree(top, true);
 }
 
+WindowId InputRouter::RequestTarget(WindowId top, int32_t control_id) const {
+  if (!p_.IsTopLevel(top)) return kNoWindow;
+  return control_id == 0 ? top : p_.ChildByControlId(top, control_id);
+}
+
 bool InputRouter::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b,
                             uint32_t token) {
-  if (!p_.IsTopLevel(top)) return false;
-  WindowId target = control_id == 0 ? top : p_.ChildByControlId(top, control_id);
+  const WindowId target = RequestTarget(top, control_id);
   if (target == kNoWindow) return false;
   p_.queue_.push_back(
       {.type = MessageType::kRequest, .window = target, .x = int32_t(token), .arg0 = a, .arg1 = b});
@@ -193,8 +197,7 @@ bool InputRouter::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t
 
 std::optional<int32_t> InputRouter::OnRequestNow(WindowId top, int32_t control_id, int32_t a,
                                                  int32_t b) {
-  if (!p_.IsTopLevel(top)) return std::nullopt;
-  const WindowId target = control_id == 0 ? top : p_.ChildByControlId(top, control_id);
+  const WindowId target = RequestTarget(top, control_id);
   if (target == kNoWindow) return std::nullopt;
   return p_.Deliver(target,
                     {.type = MessageType::kRequest, .window = target, .arg0 = a, .arg1 = b});

@@ -79,29 +79,6 @@ void Canvas::DrawFrame(Rect r, Colour c) {
   FillRect({r.Right() - 1, r.y, 1, r.h}, c);
 }
 
-namespace {
-
-// x * a / 255, rounded to nearest, as compositing on 8-bit channels does it.
-uint32_t MulDiv255(uint32_t x, uint32_t a) {
-  const uint32_t t = x * a + 0x80;
-  return ((t >> 8) + t) >> 8;
-}
-
-// A premultiplied pixel over another: each channel is the source's plus what the source's
-// coverage leaves of the destination's, saturated.
-uint32_t Over(uint32_t src, uint32_t dst) {
-  const uint32_t alpha = src >> 24;
-  if (alpha == 255) return src;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t c = (src >> shift & 0xFF) + MulDiv255(dst >> shift & 0xFF, 255 - alpha);
-    out |= std::min(c, 255u) << shift;
-  }
-  return out;
-}
-
-}  // namespace
-
 void Canvas::DrawImage(const Image& image, Rect dest, Scaling scaling) {
   if (image.Empty() || dest.Empty() || dest.Intersect(target_.clip).Empty()) return;
   if (dest.w != image.width || dest.h != image.height || target_.scale != 1) {
@@ -113,7 +90,7 @@ void Canvas::DrawImage(const Image& image, Rect dest, Scaling scaling) {
   for (int y = v.y; y < v.Bottom(); ++y) {
     uint32_t* row = PixelRow(y);
     const uint32_t* from = image.Row(y - dest.y);
-    for (int x = v.x; x < v.Right(); ++x) row[x] = Over(from[x - dest.x], row[x]);
+    for (int x = v.x; x < v.Right(); ++x) row[x] = CompositeOver(from[x - dest.x], row[x]);
   }
 }
 

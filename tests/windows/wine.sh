@@ -13,8 +13,10 @@ wine_prefix() {
     wine wineboot --init >/dev/null 2>&1
     wineserver -w
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    wine regedit /S "$(dirname "${BASH_SOURCE[0]}")/fonts.reg"
-    wineserver -w
     touch "$WINEPREFIX/.lanshaji-ready"
   fi
+  # Every time: Wine writes its own font substitutes back ("MS Shell Dlg" = Tahoma) when it
+  # finds the prefix's code pages changed, as it did between runs here.
+  wine regedit /S "$(dirname "${BASH_SOURCE[0]}")/fonts.reg"
+  wineserver -w
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system/image_bitmap_win32.h"
 #include "platform/system/utf16.h"
 
 namespace platform::win32 {
@@ -271,13 +272,7 @@ void Win32Backend::Present(WindowId id, const Image& backing, Rect damage) {
   if (!w || w->spec.invisible) return;
   if (!w->pixels || w->size.w != backing.width || w->size.h != backing.height) {
     if (w->pixels) DeleteObject(w->pixels);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = backing.width;
-    info.bmiHeader.biHeight = -backing.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = os::ImageBitmapInfo(backing.width, backing.height);
     w->pixels = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&w->bits),
                                  nullptr, 0);
     if (!w->pixels) return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system/image_bitmap_win32.h"
 #include "platform/system/utf16.h"
 
 namespace platform {
@@ -28,13 +29,7 @@ Rect ImageRect(const DrawTarget& t, Rect r) {
 class ImagePart {
  public:
   ImagePart(HDC dc, Image& image, Rect part) : dc_(dc), image_(image), part_(part) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = part.w;
-    info.bmiHeader.biHeight = -part.h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = os::ImageBitmapInfo(part.w, part.h);
     bitmap_ =
         CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
     if (!bitmap_) return;
@@ -61,17 +56,7 @@ class ImagePart {
   // A premultiplied pixel composited over the one at (x, y) of the image.
   void Put(int x, int y, uint32_t src) {
     uint32_t& dst = bits_[size_t(y - part_.y) * size_t(part_.w) + size_t(x - part_.x)];
-    const uint32_t alpha = src >> 24;
-    if (alpha == 255) {
-      dst = src;
-      return;
-    }
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const uint32_t t = (dst >> shift & 0xFF) * (255 - alpha) + 0x80;
-      out |= std::min((src >> shift & 0xFF) + (((t >> 8) + t) >> 8), 255u) << shift;
-    }
-    dst = out;
+    dst = CompositeOver(src, dst);
   }
 
  private:
@@ -197,8 +182,8 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
   box.bottom = box.top + height;
   if (font.escapement() != 0) {
     // Turned text has no layout: drawn from its reference point, the top-left of its line.
-    ExtTextOutW(dc, box.left, box.top, 0, nullptr, os::Utf8ToUtf16(m.text).c_str(),
-                UINT(os::Utf8ToUtf16(m.text).size()), nullptr);
+    const std::wstring line = os::Utf8ToUtf16(m.text);
+    ExtTextOutW(dc, box.left, box.top, 0, nullptr, line.c_str(), UINT(line.size()), nullptr);
   } else {
     DrawTextW(dc, text.c_str(), int(text.size()), &box, flags);
   }
@@ -217,13 +202,7 @@ void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image
   const int s = target.scale;
   const Rect to{(dest.x + target.origin.x) * s, (dest.y + target.origin.y) * s, dest.w * s,
                 dest.h * s};
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = os::ImageBitmapInfo(image.width, image.height);
   const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
                                   [](uint32_t p) { return (p >> 24) == 0xFF; });
   if (scaling == Scaling::kNearest) {
