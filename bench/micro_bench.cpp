@@ -39,7 +39,7 @@ void BM_GradientLabelFill(benchmark::State& state) {
   platform::Image s(512, 32);
   auto colours = runtime::UsableColours({0x00000080, 0x00808000, 0x00808000});
   for (auto _ : state) {
-    platform::Canvas c(s, {0, 0}, {0, 0, 512, 32}, 1, platform::SystemTextEngine());
+    platform::Canvas c(s, {0, 0}, {0, 0, 512, 32}, platform::Scale(), platform::SystemTextEngine());
     c.FillPixels({0, 0, 512, 32},
                  [&](int x, int y) { return runtime::GradientColour(1, 512, 32, x, y, colours); });
   }

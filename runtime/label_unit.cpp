@@ -65,8 +65,10 @@ void DrawBorder(Canvas& c, Rect r, Border style) {
 void DrawGradientFrame(Canvas& c, Rect r, int width, const std::vector<uint32_t>& colours,
                        Rect label) {
   // At the device's resolution: the bands are as many device pixels wide as the scale asks.
-  const int s = c.scale(), w = r.w * s, h = r.h * s;
-  const int band_h = std::min(width, label.h / 2) * s, band_w = std::min(width, label.w / 2) * s;
+  const platform::Size size = c.DeviceSize(r);
+  const int w = size.w, h = size.h;
+  const int band_h = c.scale().ToDevice(std::min(width, label.h / 2)),
+            band_w = c.scale().ToDevice(std::min(width, label.w / 2));
   c.FillPixels(r, [&](int x, int y) -> uint32_t {
     const int top = y, bottom = h - 1 - y, left = x, right = w - 1 - x;
     const int vertical = std::min(top, bottom), horizontal = std::min(left, right);
@@ -172,9 +174,9 @@ class LabelUnit : public platform::WindowHandler {
     if (direction >= Gradient::kTopToBottom && direction <= Gradient::kBottomLeftUp &&
         colours.size() >= 2) {
       // The rule runs over the device's pixels: as many steps as the screen shows.
-      const int s = c.scale();
+      const platform::Size size = c.DeviceSize(r);
       c.FillPixels(r, [&](int x, int y) {
-        return GradientColour(int(direction), r.w * s, r.h * s, x, y, colours);
+        return GradientColour(int(direction), size.w, size.h, x, y, colours);
       });
       return;
     }

@@ -57,12 +57,12 @@ Rect PlacementOf(const Unit& own, Rect monitor) {
 // On a scaled screen the icons are taken that many times larger, from the larger images the
 // icon holds: the window manager shows them at the same size to the eye.
 std::shared_ptr<const platform::Icons> IconsOf(const Unit& own, const Bytes* default_icon,
-                                               int scale) {
+                                               platform::Scale scale) {
   const Bytes& own_icon = own.Data(window::kIcon);
   const Bytes* source = !own_icon.empty() ? &own_icon : default_icon;
   if (!source || source->empty()) return nullptr;
-  auto big = platform::IconImageForSize(*source, platform::kBigIconSize * scale);
-  auto small = platform::IconImageForSize(*source, platform::kSmallIconSize * scale);
+  auto big = platform::IconImageForSize(*source, scale.ToDevice(platform::kBigIconSize));
+  auto small = platform::IconImageForSize(*source, scale.ToDevice(platform::kSmallIconSize));
   if (!big || !small) return nullptr;
   return std::make_shared<platform::Icons>(platform::Icons{std::move(*big), std::move(*small)});
 }
@@ -92,7 +92,7 @@ platform::WindowId CreateFormWindow(Runtime& rt, const FormDescription& form,
                               owner};
   spec.centred =
       own.Picked<window::StartPosition>(window::kStartPosition) == window::StartPosition::kCentred;
-  spec.icons = IconsOf(own, rt.DefaultIcon(), p.ScaleFactor());
+  spec.icons = IconsOf(own, rt.DefaultIcon(), p.ScreenScale());
   spec.handler = MakeWindowUnit(rt, form.window_number);
   platform::WindowId id = p.CreateTopLevel(std::move(spec));
   if (!id) return platform::kNoWindow;

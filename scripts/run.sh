@@ -3,7 +3,8 @@
 # program working on a private virtual display (Xvfb with openbox): it starts the program, opens
 # the gift-sources window, saves screenshots of both windows to out/, closes them with Esc and
 # reports the exit code. HIDPI=1 shows it on a 2560 x 1600 screen at 192 dpi (Xft.dpi in the
-# resources, as HiDPI desktops set it): the screenshots are then out/*-hidpi.png.
+# resources, as HiDPI desktops set it): the screenshots are then out/*-hidpi.png; HIDPI=144 (or
+# 120, 168) at that density, a fractional scale: out/*-144dpi.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
@@ -16,11 +17,12 @@ fi
 source tests/e2e/lib.sh
 set +e
 mkdir -p out
-scale=1 suffix=
+dpi=96 suffix=
 if [ -n "${HIDPI:-}" ]; then
-  scale=2 suffix=-hidpi
+  dpi=192 suffix=-hidpi
+  [ "$HIDPI" != 1 ] && dpi=$HIDPI suffix=-${HIDPI}dpi
   start_x 2560x1600x24
-  echo 'Xft.dpi: 192' | xrdb -merge
+  echo "Xft.dpi: $dpi" | xrdb -merge
 else
   start_x
 fi
@@ -34,7 +36,7 @@ until_ok is_active "$W"
 sleep 0.2
 import -window "$(frame_of "$W")" "out/main-window$suffix.png"
 echo "Main window up; clicking 单击我获取礼包"
-xdotool mousemove --window "$W" $((512 * scale)) $((424 * scale)) click 1
+xdotool mousemove --window "$W" $((512 * dpi / 96)) $((424 * dpi / 96)) click 1
 G=$(win_wait 部分礼包仅供参考) || { echo "the gift-sources window did not appear"; exit 1; }
 until_ok is_active "$G"
 sleep 0.2

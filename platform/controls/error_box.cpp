@@ -46,13 +46,13 @@ class ErrorBoxWindow : public WindowHandler {
  private:
   // A red disc with a white cross, drawn rather than loaded so the box needs no files.
   static void DrawErrorIcon(Canvas& c, Rect r) {
-    const int s = c.scale(), w = r.w * s, h = r.h * s;  // drawn at the device's resolution
-    const int rad2 = w - 1;
+    const Size size = c.DeviceSize(r);  // drawn at the device's resolution
+    const int w = size.w, h = size.h, rad2 = w - 1, bar = c.scale().ToDevice(3);
     c.FillPixels(r, [&](int x, int y) -> Colour {
       int dx = 2 * x - (w - 1), dy = 2 * y - (h - 1);
       if (dx * dx + dy * dy > rad2 * rad2) return kButtonFace;
       int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-      bool cross = (ax - ay <= 3 * s && ay - ax <= 3 * s) && ax < w / 2 && ay < w / 2;
+      bool cross = (ax - ay <= bar && ay - ax <= bar) && ax < w / 2 && ay < w / 2;
       return cross ? Rgb(255, 255, 255) : Rgb(0xD0, 0x20, 0x20);
     });
   }

@@ -84,11 +84,7 @@ int32_t PushButton::OnMessage(Platform& p, const Message& m) {
   }
 }
 
-void PushButton::Paint(Platform& p, WindowId id, Canvas& c) {
-  Rect r = p.ClientRect(id);
-  const bool enabled = p.IsEnabled(id);
-  const bool focused = p.Focus() == id;
-  c.FillRect(r, kButtonFace);
+void PushButton::DrawClassicFace(Canvas& c, Rect r) const {
   Rect face = r;
   if (look_.default_button) {
     c.DrawFrame(face, kWindowFrame);
@@ -100,6 +96,18 @@ void PushButton::Paint(Platform& p, WindowId id, Canvas& c) {
   } else {
     c.DrawEdge(face, Edge::kRaised);
   }
+}
+
+void PushButton::Paint(Platform& p, WindowId id, Canvas& c) {
+  Rect r = p.ClientRect(id);
+  const bool enabled = p.IsEnabled(id);
+  const bool focused = p.Focus() == id;
+  c.FillRect(r, kButtonFace);
+  const ButtonFace look = !enabled               ? ButtonFace::kDisabled
+                          : pressed()            ? ButtonFace::kPressed
+                          : look_.default_button ? ButtonFace::kDefault
+                                                 : ButtonFace::kNormal;
+  if (!c.DrawButtonFace(r, look)) DrawClassicFace(c, r);
   Rect content = r.Inset(4);
   if (pressed()) content = content.Translated(1, 1);
   if (look_.picture) {

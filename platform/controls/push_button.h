@@ -1,5 +1,6 @@
-// The standard push button: raised 3-D face, pressed look while held, focus rectangle, grey
-// caption when disabled. A click is a left press and release over it, or Space pressed and
+// The standard push button: the system's visual style where it has one (Windows with a theme),
+// else the classic raised 3-D face; pressed look while held, focus rectangle, grey caption when
+// disabled. A click is a left press and release over it, or Space pressed and
 // released while it has the focus; it is reported to the parent as a kCommand message.
 #pragma once
 
@@ -39,6 +40,7 @@ class PushButton : public WindowHandler {
 
  private:
   void Reset(Platform& platform, WindowId id);
+  void DrawClassicFace(Canvas& canvas, Rect r) const;
 
   PushButtonLook look_;
   bool mouse_held_ = false;

@@ -12,6 +12,7 @@
 #include "platform/core/geometry.h"
 #include "platform/core/image.h"
 #include "platform/core/message.h"
+#include "platform/core/scale.h"
 
 namespace platform {
 
@@ -80,6 +81,11 @@ class BackendSink {
   virtual void OnCloseRequest(WindowId top) = 0;
   virtual void OnMoved(WindowId top, Point outer_origin) = 0;
   virtual void OnMinimized(WindowId top, bool minimized) = 0;
+  // The window now lies on a screen of another density (it was moved there, or the screen's
+  // setting changed): it is drawn at `scale` from now on, its outer rectangle centred on the one
+  // the system suggests (device pixels of the new scale; the system's frame may differ from the
+  // classic one the core keeps, so the centre is what is kept).
+  virtual void OnScaleChanged(WindowId top, Scale scale, Rect suggested) = 0;
   virtual void OnExposed(WindowId top, Rect r) = 0;
   virtual void OnDestroyedOutside(WindowId top) = 0;
   // A request from another process: answer it with Backend::AnswerRequest(token, ...). False
@@ -100,10 +106,11 @@ class Backend {
   // The monitor that windows are centred on, in screen coordinates.
   virtual Rect PrimaryMonitor() = 0;
   virtual int ScreenDepth() = 0;
-  // How many device pixels make one logical pixel each way, as the desktop asks (see
-  // scale_factor.h); the same for the whole run. Every rectangle and point below is in device
-  // pixels: the core converts.
-  virtual int ScaleFactor() { return 1; }
+  // How many device pixels make one logical pixel each way, as the desktop asks (core/scale.h),
+  // for windows made from now on: a window moved to a screen of another density hears of it
+  // through BackendSink::OnScaleChanged. Every rectangle and point below is in device pixels of
+  // the window's own scale: the core converts.
+  virtual Scale ScreenScale() { return Scale(); }
 
   virtual bool CreateSurface(WindowId id, const SurfaceSpec& spec) = 0;
   virtual void DestroySurface(WindowId id) = 0;

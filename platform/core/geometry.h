@@ -55,10 +55,6 @@ constexpr Colour Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return Colour(r) | (Colour(g) << 8) | (Colour(b) << 16);
 }
 
-// The largest number of device pixels to a logical pixel: a larger one would only make surfaces
-// no screen can show.
-constexpr int kMaxScaleFactor = 4;
-
 // Division that rounds toward minus infinity: a device pixel maps to the logical pixel that
 // contains it, left and above the screen's origin too.
 constexpr int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }

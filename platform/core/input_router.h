@@ -26,6 +26,7 @@ class InputRouter final : public BackendSink {
   void OnCloseRequest(WindowId top) override;
   void OnMoved(WindowId top, Point outer_origin) override;
   void OnMinimized(WindowId top, bool minimized) override;
+  void OnScaleChanged(WindowId top, Scale scale, Rect suggested) override;
   void OnExposed(WindowId top, Rect r) override;
   void OnDestroyedOutside(WindowId top) override;
   bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) override;

@@ -31,27 +31,26 @@ Platform::Platform(std::unique_ptr<Backend> backend, SystemParts parts)
     : WindowSounds(*this, std::move(parts.open_sound)),
       backend_(std::move(backend)),
       parts_(std::move(parts)),
-      scale_(std::clamp(backend_->ScaleFactor(), 1, kMaxScaleFactor)) {
+      scale_(backend_->ScreenScale()) {
   backend_->Attach(&input_);
 }
 
-Rect Platform::PrimaryMonitor() {
-  const Rect m = backend_->PrimaryMonitor();
-  return {FloorDiv(m.x, scale_), FloorDiv(m.y, scale_), m.w / scale_, m.h / scale_};
-}
+Rect Platform::PrimaryMonitor() { return scale_.ToLogical(backend_->PrimaryMonitor()); }
 
-Point Platform::ToLogical(Point device) const {
-  return {FloorDiv(device.x, scale_), FloorDiv(device.y, scale_)};
+Scale Platform::ScaleOf(WindowId id) const {
+  const Window* top = Find(TopLevelOf(id));
+  return top ? top->scale : scale_;
 }
 
 Rect Platform::DeviceOuter(const Window& w) const {
-  return {w.device_origin.x, w.device_origin.y, w.rect.w * scale_, w.rect.h * scale_};
+  return {w.device_origin.x, w.device_origin.y, w.scale.ToDevice(w.rect.w),
+          w.scale.ToDevice(w.rect.h)};
 }
 
 Rect Platform::DeviceClient(const Window& w) const {
   const Rect c = ClientRectFor(w.style, w.rect).Inset(-w.edge);
-  return {w.device_origin.x + (c.x - w.rect.x) * scale_,
-          w.device_origin.y + (c.y - w.rect.y) * scale_, c.w * scale_, c.h * scale_};
+  return w.scale.ToDevice(c.Translated(-w.rect.x, -w.rect.y))
+      .Translated(w.device_origin.x, w.device_origin.y);
 }
 
 Platform::~Platform() {
@@ -70,14 +69,15 @@ WindowId Platform::CreateTopLevel(TopLevelSpec spec) {
   w->top_level = true;
   w->owner = spec.owner;
   w->rect = spec.outer;
-  w->device_origin = {spec.outer.x * scale_, spec.outer.y * scale_};
+  w->scale = scale_;
+  w->device_origin = scale_.ToDevice(Point{spec.outer.x, spec.outer.y});
   if (spec.centred) {
     // The integer formula on the device's pixels, inside the primary monitor.
     const Rect m = backend_->PrimaryMonitor();
-    w->device_origin = {m.x + (m.w - spec.outer.w * scale_) / 2,
-                        m.y + (m.h - spec.outer.h * scale_) / 2};
-    w->rect.x = FloorDiv(w->device_origin.x, scale_);
-    w->rect.y = FloorDiv(w->device_origin.y, scale_);
+    w->device_origin = {m.x + (m.w - scale_.ToDevice(spec.outer.w)) / 2,
+                        m.y + (m.h - scale_.ToDevice(spec.outer.h)) / 2};
+    w->rect.x = scale_.ToLogical(w->device_origin.x);
+    w->rect.y = scale_.ToLogical(w->device_origin.y);
   }
   w->style = spec.style;
   w->invisible = spec.invisible;
@@ -235,6 +235,22 @@ bool Platform::Enable(WindowId id, bool enabled) {
   return Exists(id);
 }
 
+void Platform::Rescale(WindowId top, Scale scale, Rect suggested) {
+  Window* t = Find(top);
+  t->scale = scale;
+  t->device_origin = {suggested.x + (suggested.w - scale.ToDevice(t->rect.w)) / 2,
+                      suggested.y + (suggested.h - scale.ToDevice(t->rect.h)) / 2};
+  const Point origin = scale.ToLogical(t->device_origin);
+  const bool moved = origin.x != t->rect.x || origin.y != t->rect.y;
+  t->rect.x = origin.x;
+  t->rect.y = origin.y;
+  t->shown_cursor = {};  // shown again, at the new scale, when the pointer next moves
+  if (!t->invisible) ResizeBacking(t);
+  backend_->Move(top, DeviceOuter(*t), DeviceClient(*t));
+  if (moved)
+    Deliver(top, {.type = MessageType::kMoved, .window = top, .x = origin.x, .y = origin.y});
+}
+
 bool Platform::Move(WindowId id, Rect r) {
   Window* w = Find(id);
   if (!w) return false;
@@ -243,8 +259,8 @@ bool Platform::Move(WindowId id, Rect r) {
   w->rect = r;
   if (w->top_level) {
     // A device origin the logical one cannot say (a centred window's) stays while it holds.
-    if (old.x != r.x) w->device_origin.x = r.x * scale_;
-    if (old.y != r.y) w->device_origin.y = r.y * scale_;
+    if (old.x != r.x) w->device_origin.x = w->scale.ToDevice(r.x);
+    if (old.y != r.y) w->device_origin.y = w->scale.ToDevice(r.y);
     Rect c = ClientRectFor(w->style, r);
     bool resized = c.w != w->client.w || c.h != w->client.h;
     w->client = {0, 0, c.w, c.h};
@@ -341,25 +357,13 @@ void Platform::ReleaseCapture() { capture_ = kNoWindow; }
 bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
   Window* w = Find(id);
   if (!w) return false;
-  if (cursor.image && scale_ > 1) {
-    // A pointer drawn in logical pixels is shown as many device pixels wide as the scale, each
-    // pixel a square block (as borders and focus dots are) so that its outline stays sharp; its
-    // hot spot moves with it. Stock pointers come from the cursor theme at the size the
-    // screen's resources ask for.
-    const Image& from = *cursor.image;
-    auto to = std::make_shared<Image>(from.width * scale_, from.height * scale_);
-    for (int y = 0; y < to->height; ++y)
-      for (int x = 0; x < to->width; ++x) to->At(x, y) = from.At(x / scale_, y / scale_);
-    cursor.image = std::move(to);
-    cursor.hot_spot = ToDevice(cursor.hot_spot);
-  }
   w->cursor = std::move(cursor);
   return true;
 }
 
 bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
   if (!IsTopLevel(top)) return false;
-  for (Rect& r : spans) r = ToDevice(r);
+  for (Rect& r : spans) r = ScaleOf(top).ToDevice(r);
   backend_->SetShape(top, spans);
   return true;
 }
@@ -367,7 +371,7 @@ bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
 bool Platform::BeginMoveDrag(WindowId top, Point p) {
   if (!IsTopLevel(top) || !AcceptsInput(top)) return false;
   capture_ = kNoWindow;
-  backend_->BeginMoveDrag(top, ToDevice(p));
+  backend_->BeginMoveDrag(top, ScaleOf(top).ToDevice(p));
   return true;
 }
 

@@ -87,8 +87,10 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
 
   // Everything the layer's callers see is in logical pixels: rectangles, points, sizes and the
   // monitor. The backend's native surfaces, input and the pixels of the backing stores are in
-  // device pixels, ScaleFactor() of them to a logical pixel each way.
-  int ScaleFactor() const { return scale_; }
+  // device pixels: ScreenScale() for windows made now, ScaleOf() a window's own since (a window
+  // moved to a screen of another density takes that screen's).
+  Scale ScreenScale() const { return scale_; }
+  Scale ScaleOf(WindowId id) const;
   Rect PrimaryMonitor();
   int ScreenDepth() { return backend_->ScreenDepth(); }
 
@@ -159,17 +161,15 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   void PaintTree(WindowId id, Image& backing, Point origin, Rect clip);
   void PaintPending();
   void ResizeBacking(Window* w);
-  // Logical to device pixels, and a top-level window's outer and client rectangles on the
-  // screen in device pixels, as the backend takes them.
-  Rect ToDevice(Rect r) const { return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_}; }
-  Point ToDevice(Point p) const { return {p.x * scale_, p.y * scale_}; }
-  Point ToLogical(Point device) const;
+  void Rescale(WindowId top, Scale scale, Rect suggested);
+  // A top-level window's outer and client rectangles on the screen in device pixels, as the
+  // backend takes them.
   Rect DeviceOuter(const Window& w) const;
   Rect DeviceClient(const Window& w) const;  // the client edge included
 
   std::unique_ptr<Backend> backend_;
   SystemParts parts_;
-  int scale_ = 1;
+  Scale scale_;
   WindowId active_ = kNoWindow;
   WindowId capture_ = kNoWindow;
   std::function<bool(const Message&)> key_hook_;

@@ -35,12 +35,12 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
     n.name = std::move(d.name);
     n.actions = std::move(d.actions);
     const Window* top = Find(TopLevelOf(id));
-    const Rect client = DeviceClient(*top);
-    const int edge = top->edge * scale_;
+    const Rect client = DeviceClient(*top);  // the backing store's place on the screen
     Point in_top = w->parent == top->id ? Point{0, 0} : OffsetInTop(w->parent);
-    n.screen = ToDevice(Rect{in_top.x + w->rect.x, in_top.y + w->rect.y, w->rect.w, w->rect.h});
-    n.screen.x += client.x + edge;
-    n.screen.y += client.y + edge;
+    n.screen = top->scale
+                   .ToDevice(Rect{in_top.x + w->rect.x + top->edge,
+                                  in_top.y + w->rect.y + top->edge, w->rect.w, w->rect.h})
+                   .Translated(client.x, client.y);
   }
   n.state.showing = !FirstUp(id, [](const Window& a) { return !a.visible || a.minimized; });
   n.state.sensitive = AcceptsInput(id);

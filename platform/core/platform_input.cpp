@@ -7,6 +7,24 @@
 #include "platform/core/window_table.h"
 
 namespace platform {
+namespace {
+
+// A pointer drawn in logical pixels is shown as many device pixels wide as the scale, each pixel
+// the block of device pixels it covers (as borders and focus dots are) so that its outline stays
+// sharp; its hot spot moves with it. Stock pointers come from the system at the size it asks for.
+CursorSpec AtScale(CursorSpec cursor, Scale scale) {
+  if (!cursor.image || scale.IsOne()) return cursor;
+  const Image& from = *cursor.image;
+  auto to = std::make_shared<Image>(scale.ToDevice(from.width), scale.ToDevice(from.height));
+  for (int y = 0; y < to->height; ++y)
+    for (int x = 0; x < to->width; ++x)
+      to->At(x, y) = from.At(scale.ToLogical(x), scale.ToLogical(y));
+  cursor.image = std::move(to);
+  cursor.hot_spot = scale.ToDevice(cursor.hot_spot);
+  return cursor;
+}
+
+}  // namespace
 
 WindowId InputRouter::HitTest(WindowId top, Point p, Point* local) const {
   const WindowRecord* w = p_.Find(top);
@@ -39,14 +57,14 @@ void InputRouter::UpdateCursor(WindowId top, WindowId under) {
   const CursorSpec cursor = with_cursor ? with_cursor->cursor : CursorSpec{};
   if (cursor == t->shown_cursor) return;
   t->shown_cursor = cursor;
-  p_.backend_->SetCursor(top, cursor);
+  p_.backend_->SetCursor(top, AtScale(cursor, t->scale));
 }
 
 void InputRouter::OnMouseButton(WindowId top, Point device, MouseButton b, bool down,
                                 bool double_click, uint32_t modifiers) {
-  const Point p = p_.ToLogical(device);
   WindowRecord* t = p_.Find(top);
   if (!t || !t->top_level) return;
+  const Point p = t->scale.ToLogical(device);
   if (!t->enabled) {
     // A click on a disabled window is an attempt to activate it.
     if (down && p_.activation_hook_) p_.activation_hook_(top);
@@ -74,9 +92,9 @@ void InputRouter::OnMouseButton(WindowId top, Point device, MouseButton b, bool 
 }
 
 void InputRouter::OnMouseMove(WindowId top, Point device, uint32_t modifiers) {
-  const Point p = p_.ToLogical(device);
   const WindowRecord* t = p_.Find(top);
   if (!t || !t->enabled) return;
+  const Point p = t->scale.ToLogical(device);
   Point local = p;
   WindowId under = HitTest(top, p, &local);
   UpdateCursor(top, under);
@@ -99,9 +117,9 @@ void InputRouter::OnMouseMove(WindowId top, Point device, uint32_t modifiers) {
 }
 
 void InputRouter::OnMouseWheel(WindowId top, Point device, int delta, uint32_t modifiers) {
-  const Point p = p_.ToLogical(device);
   const WindowRecord* t = p_.Find(top);
   if (!t || !t->enabled) return;
+  const Point p = t->scale.ToLogical(device);
   WindowId target = p_.FocusOf(top);
   p_.queue_.push_back({.type = MessageType::kMouseWheel,
                        .window = target,
@@ -156,11 +174,17 @@ void InputRouter::OnMoved(WindowId top, Point device_origin) {
   WindowRecord* t = p_.Find(top);
   if (!t || !t->top_level || t->device_origin == device_origin) return;
   t->device_origin = device_origin;
-  const Point origin = p_.ToLogical(device_origin);
+  const Point origin = t->scale.ToLogical(device_origin);
   if (t->rect.x == origin.x && t->rect.y == origin.y) return;
   t->rect.x = origin.x;
   t->rect.y = origin.y;
   p_.queue_.push_back({.type = MessageType::kMoved, .window = top, .x = origin.x, .y = origin.y});
+}
+
+void InputRouter::OnScaleChanged(WindowId top, Scale scale, Rect suggested) {
+  const WindowRecord* t = p_.Find(top);
+  if (!t || !t->top_level || t->scale == scale) return;
+  p_.Rescale(top, scale, suggested);
 }
 
 void InputRouter::OnMinimized(WindowId top, bool minimized) {

@@ -10,7 +10,7 @@ namespace platform {
 void Platform::ResizeBacking(Window* w) {
   int width = std::max(w->client.w + 2 * w->edge, 1),
       height = std::max(w->client.h + 2 * w->edge, 1);
-  w->backing = Image(width * scale_, height * scale_);
+  w->backing = Image(w->scale.ToDevice(width), w->scale.ToDevice(height));
   w->damage = {0, 0, width, height};
 }
 
@@ -34,7 +34,7 @@ void Platform::PaintTree(WindowId id, Image& backing, Point origin, Rect clip) {
   if (!w) return;
   {
     Canvas canvas(backing, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
-                  scale_, *parts_.text);
+                  ScaleOf(id), *parts_.text);
     HandlerCall call(*this, w);
     w->handler->Paint(*this, id, canvas);
   }
@@ -58,7 +58,7 @@ void Platform::UpdateWindow(WindowId top) {
   t->damage = {};
   if (damage.Empty()) return;
   if (t->edge) {
-    Canvas edge(t->backing, {0, 0}, damage, scale_, *parts_.text);
+    Canvas edge(t->backing, {0, 0}, damage, t->scale, *parts_.text);
     edge.DrawEdge(all, Edge::kSunken);
   }
   Rect client_clip = damage.Intersect(all.Inset(t->edge));
@@ -67,7 +67,7 @@ void Platform::UpdateWindow(WindowId top) {
     // backing store being painted, live until the walk is over.
     HandlerCall call(*this, t);
     PaintTree(top, t->backing, {t->edge, t->edge}, client_clip);
-    if (t->alive && t->visible) backend_->Present(top, t->backing, ToDevice(damage));
+    if (t->alive && t->visible) backend_->Present(top, t->backing, t->scale.ToDevice(damage));
   }
 }
 
@@ -81,10 +81,10 @@ std::optional<Image> Platform::CaptureClient(WindowId top) {
   Window* t = Find(top);
   if (!t || t->backing.Empty()) return std::nullopt;
   UpdateWindow(top);
-  Image image(t->client.w * scale_, t->client.h * scale_);
-  const int edge = t->edge * scale_;
+  const Rect client = t->scale.ToDevice(t->client.Translated(t->edge, t->edge));
+  Image image(client.w, client.h);
   for (int y = 0; y < image.height; ++y)
-    std::copy_n(t->backing.Row(y + edge) + edge, image.width, image.Row(y));
+    std::copy_n(t->backing.Row(y + client.y) + client.x, image.width, image.Row(y));
   return image;
 }
 

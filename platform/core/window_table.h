@@ -30,6 +30,7 @@ struct WindowRecord {
   std::vector<WindowId> children;  // top of the stacking order first
   Rect rect;  // top-level: outer rectangle on the screen; child: in the parent's client area
   Point device_origin;  // top-level: the outer rectangle's top-left on the screen, device pixels
+  Scale scale;          // top-level: device pixels to a logical pixel where the window lies
   Rect client;          // (0, 0, client size)
   int edge = 0;         // client edge width, painted by the core
   WindowStyle style;

@@ -42,31 +42,20 @@ char32_t MnemonicOf(std::string_view caption) {
   return char32_t(static_cast<unsigned char>(c));
 }
 
-Canvas::Canvas(Image& image, Point origin, Rect clip, int scale, TextEngine& text)
+Canvas::Canvas(Image& image, Point origin, Rect clip, Scale scale, TextEngine& text)
     : target_{&image, origin, clip, scale}, text_(text) {}
 
 Rect Canvas::DeviceRect(Rect r) const {
-  const int s = target_.scale;
   const Rect v = r.Intersect(target_.clip);
   if (v.Empty()) return {};
-  const Rect device{v.x * s, v.y * s, v.w * s, v.h * s};
-  // The image's own bounds, in the window's device coordinates.
-  const Rect image{-target_.origin.x * s, -target_.origin.y * s, target_.image->width,
-                   target_.image->height};
-  return device.Intersect(image);
-}
-
-uint32_t* Canvas::PixelRow(int y) {
-  const int s = target_.scale;
-  return target_.image->pixels.data() +
-         size_t(y + target_.origin.y * s) * size_t(target_.image->width) + target_.origin.x * s;
+  return target_.OnImage(v).Intersect({0, 0, target_.image->width, target_.image->height});
 }
 
 void Canvas::FillRect(Rect r, Colour c) {
   const Rect v = DeviceRect(r);
   const uint32_t pixel = OpaquePixel(c);
   for (int y = v.y; y < v.Bottom(); ++y) {
-    uint32_t* row = PixelRow(y);
+    uint32_t* row = target_.image->Row(y);
     std::fill(row + v.x, row + v.Right(), pixel);
   }
 }
@@ -81,16 +70,16 @@ void Canvas::DrawFrame(Rect r, Colour c) {
 
 void Canvas::DrawImage(const Image& image, Rect dest, Scaling scaling) {
   if (image.Empty() || dest.Empty() || dest.Intersect(target_.clip).Empty()) return;
-  if (dest.w != image.width || dest.h != image.height || target_.scale != 1) {
+  if (dest.w != image.width || dest.h != image.height || !target_.scale.IsOne()) {
     text_.DrawScaledImage(target_, image, dest, scaling);
     return;
   }
   // At natural size each pixel lands on one device pixel.
-  const Rect v = DeviceRect(dest);
+  const Rect v = DeviceRect(dest), all = target_.OnImage(dest);
   for (int y = v.y; y < v.Bottom(); ++y) {
-    uint32_t* row = PixelRow(y);
-    const uint32_t* from = image.Row(y - dest.y);
-    for (int x = v.x; x < v.Right(); ++x) row[x] = CompositeOver(from[x - dest.x], row[x]);
+    uint32_t* row = target_.image->Row(y);
+    const uint32_t* from = image.Row(y - all.y);
+    for (int x = v.x; x < v.Right(); ++x) row[x] = CompositeOver(from[x - all.x], row[x]);
   }
 }
 
@@ -136,7 +125,7 @@ void Canvas::DrawFocusRect(Rect r) {
     if ((x + y) & 1) return;
     const Rect v = DeviceRect({x, y, 1, 1});
     for (int dy = v.y; dy < v.Bottom(); ++dy) {
-      uint32_t* row = PixelRow(dy);
+      uint32_t* row = target_.image->Row(dy);
       for (int dx = v.x; dx < v.Right(); ++dx)
         row[dx] = 0xFF000000u | (~row[dx] & 0x00FFFFFFu);  // inverted, as focus is drawn
     }

@@ -9,6 +9,7 @@
 
 #include "platform/core/geometry.h"
 #include "platform/core/image.h"
+#include "platform/core/scale.h"
 #include "platform/draw/font.h"
 
 namespace platform {
@@ -31,8 +32,14 @@ struct DrawTarget {
   Image* image = nullptr;
   Point origin;
   Rect clip;
-  int scale = 1;
+  Scale scale;
+
+  // The device pixels of a rectangle of the window, in the image's coordinates.
+  Rect OnImage(Rect r) const { return scale.ToDevice(r.Translated(origin.x, origin.y)); }
 };
+
+// How a push button's face is drawn.
+enum class ButtonFace { kNormal, kPressed, kDisabled, kDefault };
 
 // Text without mnemonic markers, and the byte range of the one to underline (or -1).
 struct MnemonicText {
@@ -54,6 +61,10 @@ class TextEngine {
   // The picture scaled into dest (logical), composited over what is there.
   virtual void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,
                                Scaling scaling) = 0;
+  // A push button's face in r (logical) in the system's own look, where the system has one that
+  // differs from the classic 3-D edges (a visual style); false when it has none, and the caller
+  // draws the classic face.
+  virtual bool DrawButtonFace(const DrawTarget&, Rect, ButtonFace) { return false; }
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// A scaled screen (two device pixels to a logical one each way, as at 192 dpi): the windows keep
-// their logical layout and are drawn at the device's resolution; input at device positions
-// reaches the same controls.
+// Scaled screens (2 at 192 dpi, and the fractional 1.25 and 1.5 of 120 and 144 dpi): the windows
+// keep their logical layout and are drawn at the device's resolution; input at device positions
+// reaches the same controls; a window moved to a screen of another density is drawn anew at it.
 #include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
@@ -14,7 +14,9 @@ using platform::Rect;
 using runtime::GradientColour;
 using runtime::UsableColours;
 
-constexpr int kScale = 2;
+using platform::Scale;
+constexpr Scale kScale = Scale::Times(2);
+constexpr Scale kOneAndAHalf(144);
 constexpr platform::Size kScreen{2560, 1600};
 
 // The columns and rows of a rectangle (device pixels) that hold anything but the background.
@@ -33,64 +35,93 @@ Ink InkIn(const Image& image, Rect r, uint32_t background) {
   return ink;
 }
 
-Rect Scaled(Rect r, int s) { return {r.x * s, r.y * s, r.w * s, r.h * s}; }
+Rect Scaled(Rect r, Scale s) { return s.ToDevice(r); }
 
-TEST(ScaledScreenTest, WindowsDoubleCentredByDevicePixelsAndTheButtonOpensTheGiftWindow) {
-  RuntimeHarness t(kScreen, 24, kScale);
-  runtime::Runtime& rt = t.Start();
-  t.backend().Then([&] {
-    const platform::WindowId main = t.Top(kMain);
-    EXPECT_EQ(t.p().PrimaryMonitor(), (Rect{0, 0, 1280, 800})) << "the layer's callers: logical";
-    EXPECT_EQ(t.p().ClientRect(main), (Rect{0, 0, 580, 449}));
-    auto image = t.p().CaptureClient(main);
-    EXPECT_EQ(image->width, 1160);
-    EXPECT_EQ(image->height, 898);
-    // The classic outer rectangle, 586 x 474, centred by the formula on device sizes.
-    EXPECT_EQ(t.backend().Find(main)->outer,
-              (Rect{(2560 - 1172) / 2, (1600 - 948) / 2, 1172, 948}));
-    t.Click(kMain, "按钮1");  // at the button's middle in device pixels
-  });
-  t.backend().Then([&] {
-    const platform::WindowId gifts = t.Top(kGifts);
-    ASSERT_NE(gifts, platform::kNoWindow) << "the click reached the button";
-    auto image = t.p().CaptureClient(gifts);
-    EXPECT_EQ(image->width, 1448);
-    EXPECT_EQ(image->height, 752);
-    // 730 x 401 logical: the device formula gives a top of 399, which no logical top can.
-    EXPECT_EQ(t.backend().Find(gifts)->outer, (Rect{550, 399, 1460, 802}));
-    t.backend().Key(platform::key::kEscape);
-  });
-  t.backend().Then([&] { t.backend().Key(platform::key::kEscape); });
-  EXPECT_EQ(rt.RunProgram(StartUp), 0);
+TEST(ScaledScreenTest, WindowsGrowCentredByDevicePixelsAndTheButtonOpensTheGiftWindow) {
+  // Client areas of 580 x 449 and 724 x 376 logical pixels, outer rectangles of 586 x 474 and
+  // 730 x 401, centred by the formula on their device sizes (half pixels round down).
+  const struct {
+    Scale scale;
+    Rect monitor;
+    platform::Size main;
+    Rect main_outer;
+    platform::Size gifts;
+    Rect gifts_outer;
+  } cases[] = {
+      {kScale,
+       {0, 0, 1280, 800},
+       {1160, 898},
+       {(2560 - 1172) / 2, (1600 - 948) / 2, 1172, 948},
+       // the device formula gives a top of 399, which no logical top can
+       {1448, 752},
+       {550, 399, 1460, 802}},
+      {kOneAndAHalf,
+       {0, 0, 1707, 1067},
+       {870, 673},
+       {840, 444, 879, 711},
+       {1086, 564},
+       {732, 499, 1095, 601}},
+      {Scale(120),
+       {0, 0, 2048, 1280},
+       {725, 561},
+       {914, 504, 732, 592},
+       {905, 470},
+       {824, 549, 912, 501}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale.dpi());
+    RuntimeHarness t(kScreen, 24, c.scale);
+    runtime::Runtime& rt = t.Start();
+    t.backend().Then([&] {
+      const platform::WindowId main = t.Top(kMain);
+      EXPECT_EQ(t.p().PrimaryMonitor(), c.monitor) << "the layer's callers: logical";
+      EXPECT_EQ(t.p().ClientRect(main), (Rect{0, 0, 580, 449}));
+      auto image = t.p().CaptureClient(main);
+      EXPECT_EQ((platform::Size{image->width, image->height}), c.main);
+      EXPECT_EQ(t.backend().Find(main)->outer, c.main_outer);
+      t.Click(kMain, "按钮1");  // at the button's middle in device pixels
+    });
+    t.backend().Then([&] {
+      const platform::WindowId gifts = t.Top(kGifts);
+      ASSERT_NE(gifts, platform::kNoWindow) << "the click reached the button";
+      auto image = t.p().CaptureClient(gifts);
+      EXPECT_EQ((platform::Size{image->width, image->height}), c.gifts);
+      EXPECT_EQ(t.backend().Find(gifts)->outer, c.gifts_outer);
+      t.backend().Key(platform::key::kEscape);
+    });
+    t.backend().Then([&] { t.backend().Key(platform::key::kEscape); });
+    EXPECT_EQ(rt.RunProgram(StartUp), 0);
+  }
 }
 
-TEST(ScaledScreenTest, GradientLabelsApplyTheRuleOverTheDevicePixels) {
-  RuntimeHarness t(kScreen, 24, kScale);
+void CheckGradientsAt(Scale scale) {
+  SCOPED_TRACE(scale.dpi());
+  RuntimeHarness t(kScreen, 24, scale);
   runtime::Runtime& rt = t.Start();
   struct Strip {
     uint32_t window;
     const char* label;
     int direction;
     std::vector<uint32_t> colours;
-    bool column;  // a column of the label (else its top row), at `at` device pixels in
+    bool column;  // a column of the label (else its top row), at `at` logical pixels in
     int at;
   };
   const Strip strips[] = {
-      {kMain, "标签1", 1, UsableColours({0x00000080, 0x00808000, 0x00808000}), true, 1},
-      {kGifts, "标签10", 1, UsableColours({0x00808000, 0x00FFFFFF, 0x00808080}), true, 1103},
+      {kMain, "标签1", 1, UsableColours({0x00000080, 0x00808000, 0x00808000}), true, 0},
+      {kGifts, "标签10", 1, UsableColours({0x00808000, 0x00FFFFFF, 0x00808080}), true, 551},
       {kGifts, "标签8", 6, UsableColours({0x000000FF, 0x00808000, 0x000000FF}), false, 0},
   };
   auto check = [&](uint32_t window) {
     for (const Strip& s : strips) {
       if (s.window != window) continue;
       SCOPED_TRACE(s.label);
-      const Rect r = Scaled(t.p().ChildRect(t.Control(s.window, s.label)), kScale);
-      const int n = s.column ? r.h : r.w;
+      const Rect r = Scaled(t.p().ChildRect(t.Control(s.window, s.label)), scale);
+      const int n = s.column ? r.h : r.w, at = scale.ToDevice(s.at) + 1;
       const Image image = *t.p().CaptureClient(t.Top(s.window));  // once: it is a large copy
       int mismatches = 0, split_pairs = 0;
       uint32_t last = 0;
       for (int i = 0; i < n; ++i) {
-        const int x = s.column ? s.at : i, y = s.column ? i : s.at;
+        const int x = s.column ? at : i, y = s.column ? i : at;
         const uint32_t want = GradientColour(s.direction, r.w, r.h, x, y, s.colours);
         mismatches += ColourOf(image.At(r.x + x, r.y + y)) != want;
         split_pairs += i % 2 == 1 && want != last;
@@ -98,7 +129,9 @@ TEST(ScaledScreenTest, GradientLabelsApplyTheRuleOverTheDevicePixels) {
       }
       EXPECT_EQ(mismatches, 0);
       // Steps inside a logical pixel: not the logical gradient drawn larger.
-      EXPECT_GT(split_pairs, 0);
+      if (scale == kScale) {
+        EXPECT_GT(split_pairs, 0);
+      }
     }
   };
   t.backend().Then([&] {
@@ -111,6 +144,11 @@ TEST(ScaledScreenTest, GradientLabelsApplyTheRuleOverTheDevicePixels) {
   });
   t.backend().Then([&] { t.backend().Key(platform::key::kEscape); });
   EXPECT_EQ(rt.RunProgram(StartUp), 0);
+}
+
+TEST(ScaledScreenTest, GradientLabelsApplyTheRuleOverTheDevicePixels) {
+  CheckGradientsAt(kScale);
+  CheckGradientsAt(kOneAndAHalf);
 }
 
 TEST(ScaledScreenTest, BordersAreAsManyDevicePixelsWideAsTheScale) {
@@ -140,7 +178,7 @@ struct FirstFrame {
   Image image;
   Rect label4, button1;
 };
-FirstFrame MainWindowAt(int scale) {
+FirstFrame MainWindowAt(Scale scale) {
   RuntimeHarness t(kScreen, 24, scale);
   runtime::Runtime& rt = t.Start();
   FirstFrame frame;
@@ -190,12 +228,12 @@ Underline UnderlineOf(const Image& image, Rect button) {
 }
 
 TEST(ScaledScreenTest, TextIsRenderedTwiceAsTallAndTheButtonsUnderlineTwiceAsThick) {
-  const FirstFrame first1 = MainWindowAt(1), first2 = MainWindowAt(kScale);
+  const FirstFrame first1 = MainWindowAt(Scale()), first2 = MainWindowAt(kScale);
   const Image &one = first1.image, &two = first2.image;
   const Rect label1 = first1.label4, label2 = first2.label4;
   // 标签4: magenta text on the button face inside a sunken edge.
   const Ink ink1 = InkIn(one, label1.Inset(2), platform::kButtonFace);
-  const Ink ink2 = InkIn(two, label2.Inset(2 * kScale), platform::kButtonFace);
+  const Ink ink2 = InkIn(two, label2.Inset(4), platform::kButtonFace);
   ASSERT_GT(ink1.height(), 8) << ink1.top << " " << ink1.bottom << " in " << label1.y << "+"
                               << label1.h;
   // Glyphs hinted at 12 pixels have their edges on whole pixels, up to a logical pixel away from
@@ -212,7 +250,7 @@ TEST(ScaledScreenTest, TextIsRenderedTwiceAsTallAndTheButtonsUnderlineTwiceAsThi
 }
 
 // The pointer a label with a cursor file asks for, as the backend is told to show it.
-platform::CursorSpec CustomPointerAt(int scale) {
+platform::CursorSpec CustomPointerAt(Scale scale) {
   RuntimeHarness t(kScreen, 24, scale);
   // The program's icon file made a cursor file (type 2) with its hot spot at (5, 7).
   runtime::Bytes cursor = t.assets.at("program_icon.ico");
@@ -223,22 +261,66 @@ platform::CursorSpec CustomPointerAt(int scale) {
                   "[[unit]]\nnumber = 1\nkind = \"label\"\nname = \"标签1\"\nleft = 0\ntop = 0\n"
                   "width = 40\nheight = 40\nmouse_pointer = \"pointer.cur\"\n");
   EXPECT_TRUE(t.LoadTestWindow());
-  t.backend().MouseMove(t.Top(kTest), {10 * scale, 10 * scale});
+  t.backend().MouseMove(t.Top(kTest), scale.ToDevice(platform::Point{10, 10}));
   return t.backend().Find(t.Top(kTest))->cursor;
 }
 
 TEST(ScaledScreenTest, ACustomPointerIsShownAsManyDevicePixelsWideAsTheScale) {
-  const platform::CursorSpec one = CustomPointerAt(1), two = CustomPointerAt(kScale);
-  ASSERT_TRUE(one.image && two.image);
+  const platform::CursorSpec one = CustomPointerAt(Scale());
+  ASSERT_TRUE(one.image);
   ASSERT_EQ(one.hot_spot, (platform::Point{5, 7}));
-  ASSERT_EQ(two.image->width, kScale * one.image->width);
-  ASSERT_EQ(two.image->height, kScale * one.image->height);
-  EXPECT_EQ(two.hot_spot, (platform::Point{kScale * one.hot_spot.x, kScale * one.hot_spot.y}));
-  int differing = 0;
-  for (int y = 0; y < two.image->height; ++y)
-    for (int x = 0; x < two.image->width; ++x)
-      differing += two.image->At(x, y) != one.image->At(x / kScale, y / kScale);
-  EXPECT_EQ(differing, 0) << "each logical pixel a block of the scale's size";
+  const struct {
+    Scale scale;
+    int size;
+    platform::Point hot_spot;
+  } cases[] = {{kScale, 128, {10, 14}}, {kOneAndAHalf, 96, {7, 10}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale.dpi());
+    const platform::CursorSpec scaled = CustomPointerAt(c.scale);
+    ASSERT_TRUE(scaled.image);
+    ASSERT_EQ(one.image->width, 64);
+    ASSERT_EQ((platform::Size{scaled.image->width, scaled.image->height}),
+              (platform::Size{c.size, c.size}));
+    EXPECT_EQ(scaled.hot_spot, c.hot_spot);
+    int differing = 0;
+    for (int y = 0; y < scaled.image->height; ++y)
+      for (int x = 0; x < scaled.image->width; ++x)
+        differing +=
+            scaled.image->At(x, y) != one.image->At(c.scale.ToLogical(x), c.scale.ToLogical(y));
+    EXPECT_EQ(differing, 0) << "each logical pixel a block of the device pixels it covers";
+  }
+}
+
+// A window dragged to a monitor of another density is drawn anew at that density, exactly as
+// if it had started there, centred where the system suggests, and takes clicks at it; back on
+// the first monitor it is as it was.
+TEST(ScaledScreenTest, AWindowMovedToAScreenOfAnotherDensityIsDrawnAtIt) {
+  const Image at_one = MainWindowAt(Scale()).image, at_half = MainWindowAt(kOneAndAHalf).image;
+  RuntimeHarness t(kScreen, 24, Scale());
+  runtime::Runtime& rt = t.Start();
+  auto same = [](const Image& a, const Image& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+  };
+  t.backend().Then([&] {
+    const platform::WindowId main = t.Top(kMain);
+    t.backend().MoveToScreenOf(main, kOneAndAHalf, {2000, 100, 900, 720});
+    EXPECT_EQ(t.backend().Find(main)->outer, (Rect{2000 + (900 - 879) / 2, 100 + 4, 879, 711}));
+    EXPECT_EQ(t.p().ClientRect(main), (Rect{0, 0, 580, 449})) << "the logical layout stays";
+    EXPECT_TRUE(same(*t.p().CaptureClient(main), at_half));
+    t.Click(kMain, "按钮1");
+  });
+  t.backend().Then([&] {
+    ASSERT_NE(t.Top(kGifts), platform::kNoWindow) << "the click at 1.5 reached the button";
+    t.backend().Key(platform::key::kEscape);
+  });
+  t.backend().Then([&] {
+    const platform::WindowId main = t.Top(kMain);
+    t.backend().MoveToScreenOf(main, Scale(), {300, 200, 586, 474});
+    EXPECT_EQ(t.backend().Find(main)->outer, (Rect{300, 200, 586, 474}));
+    EXPECT_TRUE(same(*t.p().CaptureClient(main), at_one));
+    t.backend().Key(platform::key::kEscape);
+  });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ std::vector<std::pair<std::string, std::string>> EmbeddedFormTexts() {
   return out;
 }
 
-RuntimeHarness::RuntimeHarness(platform::Size screen, int depth, int scale)
+RuntimeHarness::RuntimeHarness(platform::Size screen, int depth, platform::Scale scale)
     : h(screen, depth, scale) {
   for (const auto& f : runtime::EmbeddedAssets())
     assets.emplace(std::string(f.name), runtime::Bytes(f.bytes.begin(), f.bytes.end()));
@@ -69,8 +69,8 @@ uint32_t RuntimeHarness::Pixel(uint32_t number, int x, int y) {
 
 void RuntimeHarness::Click(uint32_t number, const std::string& control) {
   platform::Rect r = h.platform->ChildRect(Control(number, control));
-  const int s = h.platform->ScaleFactor();
-  h.backend->Click(Top(number), {(r.x + r.w / 2) * s, (r.y + r.h / 2) * s});
+  const platform::Scale s = h.platform->ScaleOf(Top(number));
+  h.backend->Click(Top(number), s.ToDevice(platform::Point{r.x + r.w / 2, r.y + r.h / 2}));
 }
 
 }  // namespace test

@@ -32,7 +32,8 @@ struct RuntimeHarness {
   std::vector<runtime::HandlerEntry> handlers;
   std::unique_ptr<runtime::Runtime> rt;
 
-  explicit RuntimeHarness(platform::Size screen = {1280, 1024}, int depth = 24, int scale = 1);
+  explicit RuntimeHarness(platform::Size screen = {1280, 1024}, int depth = 24,
+                          platform::Scale scale = platform::Scale());
   // Makes the run time from form_texts, assets and handlers (call after changing them).
   runtime::Runtime& Start();
   // Forms of one test window (kTest): its own unit's settings, then the controls' units.

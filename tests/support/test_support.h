@@ -19,8 +19,9 @@ struct HeadlessPlatform {
   platform::HeadlessBackend* backend;
   std::unique_ptr<platform::Platform> platform;
 
-  // screen in device pixels, `scale` of them to a logical pixel each way.
-  explicit HeadlessPlatform(platform::Size screen = {1280, 1024}, int depth = 24, int scale = 1) {
+  // screen in device pixels, of the scale given.
+  explicit HeadlessPlatform(platform::Size screen = {1280, 1024}, int depth = 24,
+                            platform::Scale scale = platform::Scale()) {
     auto b = std::make_unique<platform::HeadlessBackend>(screen, depth, scale);
     backend = b.get();
     platform = platform::PlatformOver(std::move(b));

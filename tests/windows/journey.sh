@@ -15,16 +15,9 @@ start_x
 start_wm
 
 # The Linux build's main window first, for its pixels.
-start_program "$LINUX"
-import -window "$W" "$E2E_TMP/linux.png"
-xdotool key Escape
-exit_code_of "$PID"
+linux_main_window "$LINUX" "$E2E_TMP/linux.png"
 
-wine "$BUILD/lanshaji-gifts.exe" 2>"$E2E_TMP/stderr" &
-PID=$!
-E2E_PIDS+=($PID)
-W=$(win_wait "$MAIN_TITLE") || { echo "not ok - the main window never appeared"; exit 1; }
-until_ok is_active "$W"
+start_wine_program "$BUILD/lanshaji-gifts.exe"
 read -r x y w h < <(xwininfo -id "$W" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
   /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
 check "the client area is 580 x 449" [ "$w x $h" = "580 x 449" ]

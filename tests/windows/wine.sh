@@ -5,7 +5,9 @@
 export LANG=C.UTF-8 WINEARCH=win64 WINEDEBUG=-all DBUS_SESSION_BUS_ADDRESS=disabled:
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 
-# Makes (or reuses) the prefix in $1 and exports WINEPREFIX.
+# Makes (or reuses) the prefix in $1 and exports WINEPREFIX; the screen's density is $2 dots per
+# inch (96 unless given: 120, 144, 168 and 192 are Windows' 125 to 200 %), and $3 is the look:
+# "light", the visual style Wine's prefixes start with (unless given), or "classic", no theme.
 wine_prefix() {
   export WINEPREFIX=$1
   if [ ! -f "$WINEPREFIX/.lanshaji-ready" ]; then
@@ -18,5 +20,43 @@ wine_prefix() {
   # Every time: Wine writes its own font substitutes back ("MS Shell Dlg" = Tahoma) when it
   # finds the prefix's code pages changed, as it did between runs here.
   wine regedit /S "$(dirname "${BASH_SOURCE[0]}")/fonts.reg"
+  # Every time too, so a test at another density or look leaves none behind for the next.
+  local dpi active=1
+  dpi=$(printf '%08x' "${2:-96}")
+  [ "${3:-light}" = classic ] && active=0
+  cat >"$WINEPREFIX/settings.reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:$dpi
+
+[HKEY_CURRENT_CONFIG\Software\Fonts]
+"LogPixels"=dword:$dpi
+
+[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\ThemeManager]
+"ThemeActive"="$active"
+"DllName"="C:\\\\windows\\\\resources\\\\themes\\\\light\\\\light.msstyles"
+"ColorName"="Blue"
+"SizeName"="NormalSize"
+REG
+  wine regedit /S "$WINEPREFIX/settings.reg"
   wineserver -w
+}
+
+# Starts a Windows program under Wine as start_program starts the Linux one: PID, and W its main
+# window, active.
+start_wine_program() {
+  wine "$1" 2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+  W=$(win_wait "$MAIN_TITLE") || { echo "not ok - the main window never appeared"; exit 1; }
+  until_ok is_active "$W"
+}
+
+# The Linux build ($1) started, its main window saved to $2, and ended.
+linux_main_window() {
+  start_program "$1"
+  import -window "$W" "$2"
+  xdotool key Escape
+  exit_code_of "$PID"
 }

@@ -89,6 +89,10 @@ void HeadlessBackend::MouseUp(WindowId top, Point p, MouseButton b) {
 
 void HeadlessBackend::MouseMove(WindowId top, Point p) { sink_->OnMouseMove(top, p, 0); }
 
+void HeadlessBackend::MoveToScreenOf(WindowId top, Scale scale, Rect outer) {
+  sink_->OnScaleChanged(top, scale, outer);
+}
+
 void HeadlessBackend::Click(WindowId top, Point p, MouseButton b) {
   MouseMove(top, p);
   MouseDown(top, p, b);

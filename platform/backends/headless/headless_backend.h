@@ -27,7 +27,7 @@ class HeadlessBackend : public Backend {
   };
 
   // screen and every coordinate below are device pixels, as a display at `scale` gives them.
-  explicit HeadlessBackend(Size screen = {1280, 1024}, int depth = 24, int scale = 1)
+  explicit HeadlessBackend(Size screen = {1280, 1024}, int depth = 24, Scale scale = Scale())
       : primary_{0, 0, screen.w, screen.h}, depth_(depth), scale_(scale) {}
   // A screen of several monitors: where the primary one is.
   void SetPrimaryMonitor(Rect r) { primary_ = r; }
@@ -55,13 +55,15 @@ class HeadlessBackend : public Backend {
   void ActivateFromTaskBar(WindowId top);  // a task-bar click or an activation request
   void Minimize(WindowId top);
   void DestroyFromOutside(WindowId top);
+  // The window moved to a screen of another density, the system suggesting its outer rectangle.
+  void MoveToScreenOf(WindowId top, Scale scale, Rect outer);
   void Request(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token);
 
   // Backend
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Rect PrimaryMonitor() override { return primary_; }
   int ScreenDepth() override { return depth_; }
-  int ScaleFactor() override { return scale_; }
+  Scale ScreenScale() override { return scale_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
   void Show(WindowId id, ShowMode mode) override;
@@ -80,7 +82,7 @@ class HeadlessBackend : public Backend {
  private:
   Rect primary_;
   int depth_;
-  int scale_;
+  Scale scale_;
   BackendSink* sink_ = nullptr;
   std::map<WindowId, Record> windows_;
   std::deque<std::function<void()>> script_;

@@ -106,9 +106,11 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* why) {
     return nullptr;
   }
   std::unique_ptr<Win32Backend> b(new Win32Backend());
-  // Whole device pixels per logical pixel, from the system's DPI (96 is one).
+  // The system's DPI (96 is a scale of one; 120, 144, 168 and 192 are 125 to 200 %): windows
+  // start on the primary monitor, which has it. A window moved to a monitor of another DPI
+  // hears of it (WM_DPICHANGED, the manifest making the process per-monitor aware).
   HDC screen = GetDC(nullptr);
-  b->scale_ = std::max(1, GetDeviceCaps(screen, LOGPIXELSX) / 96);
+  b->scale_ = Scale(GetDeviceCaps(screen, LOGPIXELSX));
   ReleaseDC(nullptr, screen);
   // Another process's request reaches a window of ours even across integrity levels.
   ChangeWindowMessageFilter(RequestMessage(), MSGFLT_ADD);
@@ -145,7 +147,7 @@ int Win32Backend::ScreenDepth() {
 
 RECT Win32Backend::FrameFor(const NativeWindow& w, Rect outer, Rect client) const {
   RECT r{0, 0, client.w, client.h};
-  AdjustWindowRectEx(&r, w.style, FALSE, w.ex_style);
+  AdjustWindowRectExForDpi(&r, w.style, FALSE, w.ex_style, w.dpi);
   const int fw = int(r.right - r.left), fh = int(r.bottom - r.top);
   Point at{outer.x + (outer.w - fw) / 2, outer.y + (outer.h - fh) / 2};
   if (w.spec.centred) {
@@ -166,6 +168,7 @@ bool Win32Backend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
   w.style = StyleOf(spec);
   w.ex_style = ExStyleOf(spec);
   w.cursor = LoadCursorW(nullptr, IDC_ARROW);
+  w.dpi = UINT(scale_.dpi());
   HWND owner = nullptr;
   if (NativeWindow* o = Find(spec.owner)) owner = o->hwnd;
   const RECT frame = FrameFor(w, spec.outer, spec.client);

@@ -26,7 +26,8 @@ struct NativeWindow {
   HCURSOR cursor = nullptr;
   HCURSOR custom_cursor = nullptr;  // made from a picture, owned
   HICON big_icon = nullptr, small_icon = nullptr;
-  bool tracking_button = false;  // a button is down: the mouse is captured
+  UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window lies on
+  bool tracking_button = false;        // a button is down: the mouse is captured
 };
 
 class Win32Backend final : public Backend {
@@ -38,7 +39,7 @@ class Win32Backend final : public Backend {
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Rect PrimaryMonitor() override;
   int ScreenDepth() override;
-  int ScaleFactor() override { return scale_; }
+  Scale ScreenScale() override { return scale_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
   void Show(WindowId id, ShowMode mode) override;
@@ -68,10 +69,11 @@ class Win32Backend final : public Backend {
   // rectangle, or by the centring formula on the primary monitor for a centred window.
   RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;
   void PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r);
+  void OnDpiChanged(WindowId id, NativeWindow& w, UINT dpi, const RECT& suggested);
 
   static Win32Backend* current_;
   BackendSink* sink_ = nullptr;
-  int scale_ = 1;
+  Scale scale_;
   std::unordered_map<WindowId, NativeWindow> windows_;
   std::map<HWND, WindowId> by_hwnd_;
   std::map<uint32_t, int32_t> answers_;

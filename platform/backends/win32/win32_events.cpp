@@ -140,6 +140,9 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
                           int(client.y) - (w.spec.client.y - w.spec.outer.y)});
       break;
     }
+    case WM_DPICHANGED:
+      OnDpiChanged(id, w, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+      return 0;
     case WM_SIZE:
       if (wp == SIZE_MINIMIZED) sink_->OnMinimized(id, true);
       if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) sink_->OnMinimized(id, false);
@@ -157,6 +160,16 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
       break;
   }
   return DefWindowProcW(w.hwnd, msg, wp, lp);
+}
+
+void Win32Backend::OnDpiChanged(WindowId id, NativeWindow& w, UINT dpi, const RECT& suggested) {
+  // The core draws the window at the new scale and moves it (through Move, whose frame is then
+  // the new DPI's) centred where the system suggests: the client area keeps its logical size.
+  w.dpi = dpi;
+  sink_->OnScaleChanged(
+      id, Scale(int(dpi)),
+      {int(suggested.left), int(suggested.top), int(suggested.right - suggested.left),
+       int(suggested.bottom - suggested.top)});
 }
 
 }  // namespace platform::win32

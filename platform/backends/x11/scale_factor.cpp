@@ -35,17 +35,20 @@ long XftDpi(std::string_view resources) {
 
 }  // namespace
 
-int ChooseScaleFactor(const char* gdk_scale, std::string_view resources) {
-  long factor = 0;
+Scale ChooseScale(const char* gdk_scale, std::string_view resources) {
+  constexpr long kStep = Scale::kUnscaledDpi / 4;
+  long dpi = 0;
   if (gdk_scale && *gdk_scale) {
     // As GTK reads it: the number it starts with; anything else, or less than 1, is 1.
     std::string_view v = gdk_scale;
     std::string_view digits = v.substr(0, std::min(v.find_first_not_of("0123456789"), v.size()));
+    long factor = 0;
     if (!ParseWhole(digits, &factor) || factor < 1) factor = 1;
+    dpi = std::min<long>(factor, Scale::kMaxDpi / Scale::kUnscaledDpi) * Scale::kUnscaledDpi;
   } else {
-    factor = std::max(XftDpi(resources) / 96, 1L);
+    dpi = std::min<long>(XftDpi(resources), Scale::kMaxDpi) / kStep * kStep;
   }
-  return int(std::min<long>(factor, kMaxScaleFactor));
+  return Scale(int(dpi));  // at least 1
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> c)
   has_wm_ = conn_->HasWindowManager();
   // Xlib read the root window's resources when it connected: the factor is the start-up one.
   const char* resources = XResourceManagerString(dpy_);
-  scale_factor_ = ChooseScaleFactor(std::getenv("GDK_SCALE"), resources ? resources : "");
+  scale_ = ChooseScale(std::getenv("GDK_SCALE"), resources ? resources : "");
   InstallReadFilter();
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;

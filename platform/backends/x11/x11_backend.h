@@ -50,7 +50,7 @@ class X11Backend : public Backend {
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Rect PrimaryMonitor() override;
   int ScreenDepth() override;
-  int ScaleFactor() override { return scale_factor_; }
+  Scale ScreenScale() override { return scale_; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
   void Show(WindowId id, ShowMode mode) override;
@@ -143,7 +143,7 @@ class X11Backend : public Backend {
   uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;
-  int scale_factor_ = 1;
+  Scale scale_;
   os::PollSource* wait_source_ = nullptr;
   // Leader of the program's window group: never mapped, it names the program to the window
   // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.

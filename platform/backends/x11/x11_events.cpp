@@ -144,7 +144,7 @@ void X11Backend::OnButtonEvent(XEvent& e) {
   bool double_click = false;
   if (e.type == ButtonPress) {
     // Within 4 logical pixels of the first press: as far for the hand on a scaled screen.
-    const int slop = 4 * scale_factor_;
+    const int slop = scale_.ToDevice(4);
     double_click = b.window == last_press_window_ && b.button == last_press_button_ &&
                    b.time - last_press_time_ < kDoubleClickTime &&
                    std::abs(b.x - last_press_pos_.x) < slop &&

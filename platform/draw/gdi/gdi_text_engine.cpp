@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/draw/gdi/visual_style.h"
 #include "platform/system/image_bitmap_win32.h"
 #include "platform/system/utf16.h"
 
@@ -16,11 +17,15 @@ namespace {
 // The device pixels of a logical rectangle of the target's window, inside the window's clip and
 // the image, in the image's own coordinates.
 Rect ImageRect(const DrawTarget& t, Rect r) {
-  const int s = t.scale;
   const Rect v = r.Intersect(t.clip);
   if (v.Empty()) return {};
-  const Rect device{(v.x + t.origin.x) * s, (v.y + t.origin.y) * s, v.w * s, v.h * s};
-  return device.Intersect({0, 0, t.image->width, t.image->height});
+  return t.OnImage(v).Intersect({0, 0, t.image->width, t.image->height});
+}
+
+// A length in logical pixels at the scale, rounded to the nearest device pixel: font sizes,
+// which need not end on a pixel boundary as rectangles do.
+int DeviceLength(int logical, Scale scale) {
+  return MulDiv(logical, scale.dpi(), Scale::kUnscaledDpi);
 }
 
 // A top-down 32-bit DIB section holding a part of the image, selected into the engine's device
@@ -110,19 +115,19 @@ GdiTextEngine::~GdiTextEngine() {
 
 void GdiTextEngine::Prepare(std::vector<Font> fonts) {
   // GDI makes a font in microseconds: made now, they are ready before the first window.
-  for (const Font& f : fonts) FontFor(f, 1);
+  for (const Font& f : fonts) FontFor(f, Scale());
 }
 
-void* GdiTextEngine::FontFor(const Font& font, int scale) {
-  const Key key{font.face(),      font.pixel_height(), font.weight(),     scale,
-                font.italic(),    font.underline(),    font.strike_out(), font.average_width(),
-                font.escapement()};
+void* GdiTextEngine::FontFor(const Font& font, Scale scale) {
+  const Key key{font.face(),       font.pixel_height(),  font.weight(),
+                scale.dpi(),       font.italic(),        font.underline(),
+                font.strike_out(), font.average_width(), font.escapement()};
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   // The form's font record, as the LOGFONT it is, at the device's size. The character set asks
   // for a face with the Chinese characters; the quality for grey antialiasing, as on Linux.
   LOGFONTW lf{};
-  lf.lfHeight = -font.pixel_height() * scale;
-  lf.lfWidth = font.average_width() * scale;
+  lf.lfHeight = -DeviceLength(font.pixel_height(), scale);
+  lf.lfWidth = DeviceLength(font.average_width(), scale);
   lf.lfEscapement = lf.lfOrientation = font.escapement();
   lf.lfWeight = font.weight();
   lf.lfItalic = font.italic();
@@ -151,9 +156,8 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
   SetTextColor(dc, RGB(Red(c), Green(c), Blue(c)));
   IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
 
-  const int s = target.scale;
-  RECT box{(r.x + target.origin.x) * s, (r.y + target.origin.y) * s,
-           (r.Right() + target.origin.x) * s, (r.Bottom() + target.origin.y) * s};
+  const Rect on_image = target.OnImage(r);
+  RECT box{on_image.x, on_image.y, on_image.Right(), on_image.Bottom()};
   const std::wstring text = format.mnemonics ? WithPrefix(m) : os::Utf8ToUtf16(m.text);
   UINT flags = DT_NOCLIP | (format.mnemonics ? 0 : DT_NOPREFIX);
   flags |= format.h == HAlign::kCenter ? DT_CENTER : format.h == HAlign::kRight ? DT_RIGHT : 0;
@@ -170,8 +174,8 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
     // face has no ideographic baselines; a face with neither gives 88 % of the em, above.
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    const int em = font.pixel_height() * s;
-    const int em_top = box.top + ((r.h * s) - em) / 2;
+    const int em = DeviceLength(font.pixel_height(), target.scale);
+    const int em_top = box.top + (on_image.h - em) / 2;
     int em_ascent = (em * 88 + 50) / 100;
     OUTLINETEXTMETRICW otm{};
     otm.otmSize = sizeof otm;
@@ -199,9 +203,7 @@ void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image
   ImagePart pixels(dc, *target.image, part);
   if (!pixels.ok()) return;
   IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
-  const int s = target.scale;
-  const Rect to{(dest.x + target.origin.x) * s, (dest.y + target.origin.y) * s, dest.w * s,
-                dest.h * s};
+  const Rect to = target.OnImage(dest);
   const BITMAPINFO info = os::ImageBitmapInfo(image.width, image.height);
   const bool opaque = std::all_of(image.pixels.begin(), image.pixels.end(),
                                   [](uint32_t p) { return (p >> 24) == 0xFF; });
@@ -240,6 +242,26 @@ void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image
     DeleteDC(source);
   }
   SelectClipRgn(dc, nullptr);
+}
+
+bool GdiTextEngine::DrawButtonFace(const DrawTarget& target, Rect r, ButtonFace face) {
+  const Rect part = ImageRect(target, r);
+  if (part.Empty()) return false;
+  if (!style_) style_ = std::make_unique<VisualStyle>();
+  HDC dc = static_cast<HDC>(dc_);
+  ImagePart pixels(dc, *target.image, part);
+  if (!pixels.ok()) return false;
+  IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
+  const Rect to = target.OnImage(r);
+  using State = VisualStyle::ButtonState;
+  const State state = face == ButtonFace::kPressed    ? State::kPressed
+                      : face == ButtonFace::kDisabled ? State::kDisabled
+                      : face == ButtonFace::kDefault  ? State::kDefault
+                                                      : State::kNormal;
+  const bool drawn = style_->DrawButton(dc, {to.x, to.y, to.Right(), to.Bottom()}, state,
+                                        UINT(target.scale.dpi()));
+  SelectClipRgn(dc, nullptr);
+  return drawn;
 }
 
 }  // namespace platform

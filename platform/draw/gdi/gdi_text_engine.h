@@ -1,14 +1,17 @@
 // The text engine on Windows: GDI draws the text (the form's font record is the LOGFONT GDI
 // takes) and the scaled pictures (halftone, or colour-on-colour for nearest), on a DIB section
-// holding the part of the canvas's Image it draws on.
+// holding the part of the canvas's Image it draws on; and push buttons in the visual style.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "platform/draw/text_engine.h"
 
 namespace platform {
+
+class VisualStyle;
 
 class GdiTextEngine final : public TextEngine {
  public:
@@ -22,13 +25,15 @@ class GdiTextEngine final : public TextEngine {
                 Colour c, TextFormat format, Rect text_clip) override;
   void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,
                        Scaling scaling) override;
+  bool DrawButtonFace(const DrawTarget& target, Rect r, ButtonFace face) override;
 
  private:
   // The GDI font of a font at a scale, made once.
-  void* FontFor(const Font& font, int scale);
+  void* FontFor(const Font& font, Scale scale);
   using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
   std::map<Key, void*> fonts_;
   void* dc_;  // a memory device context the drawing is done in
+  std::unique_ptr<VisualStyle> style_;
 };
 
 }  // namespace platform

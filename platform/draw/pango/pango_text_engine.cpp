@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kGuiFamily = "Noto Sans CJK SC";
 
 // A cairo context drawing on the target's Image in the window's logical coordinates, clipped to
-// the part the window may paint: fills, edges and text land on whole device pixels.
+// the device pixels of the part the window may paint (at a fractional scale, the ones the
+// canvas's own fills cover: no seam, no overlap).
 class TargetContext {
  public:
   explicit TargetContext(const DrawTarget& t)
@@ -24,11 +25,18 @@ class TargetContext {
             reinterpret_cast<unsigned char*>(t.image->pixels.data()), CAIRO_FORMAT_ARGB32,
             t.image->width, t.image->height, t.image->width * 4)),
         cr_(cairo_create(surface_)) {
-    cairo_scale(cr_, t.scale, t.scale);
+    ClipToDevice(t, t.clip);
+    cairo_scale(cr_, t.scale.factor(), t.scale.factor());
     cairo_translate(cr_, t.origin.x, t.origin.y);
-    cairo_rectangle(cr_, t.clip.x, t.clip.y, t.clip.w, t.clip.h);
-    cairo_clip(cr_);
+  }
+  // Narrows the clip to the device pixels of r (the window's logical coordinates); leaves the
+  // context in device coordinates.
+  void ClipToDevice(const DrawTarget& t, Rect r) {
+    const Rect d = t.OnImage(r);
+    cairo_identity_matrix(cr_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr_, d.x, d.y, d.w, d.h);
+    cairo_clip(cr_);
   }
   ~TargetContext() {
     cairo_destroy(cr_);
@@ -155,13 +163,15 @@ void PangoTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, 
   if (format.v == VAlign::kBottom) y = r.Bottom() - logical.height;
   TargetContext context(target);
   cairo_t* cr = context.get();
-  cairo_rectangle(cr, text_clip.x, text_clip.y, text_clip.w, text_clip.h);
-  cairo_clip(cr);
+  context.ClipToDevice(target, text_clip);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
   cairo_set_source_rgb(cr, Red(c) / 255.0, Green(c) / 255.0, Blue(c) / 255.0);
   // The text turns about its reference point, the top-left corner of its line, by the font's
-  // escapement (counter-clockwise, as on the screen y grows downwards).
-  cairo_translate(cr, x, y);
+  // escapement (counter-clockwise, as on the screen y grows downwards). The point lies on a
+  // whole device pixel, as at whole scales, so that hinted stems stay sharp at 1.25 and 1.5.
+  const Point origin = target.scale.ToDevice(Point{x + target.origin.x, y + target.origin.y});
+  cairo_translate(cr, origin.x, origin.y);
+  cairo_scale(cr, target.scale.factor(), target.scale.factor());
   if (font.escapement() != 0) cairo_rotate(cr, -font.escapement() * M_PI / 1800);
   if (x_scale != 1) cairo_scale(cr, x_scale, 1);
   cairo_move_to(cr, 0, 0);
@@ -174,12 +184,13 @@ void PangoTextEngine::DrawScaledImage(const DrawTarget& target, const Image& ima
       reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
       CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
   {
+    // Onto the device pixels dest covers, exactly, whatever the scale.
     TargetContext context(target);
     cairo_t* cr = context.get();
-    cairo_rectangle(cr, dest.x, dest.y, dest.w, dest.h);
-    cairo_clip(cr);
-    cairo_translate(cr, dest.x, dest.y);
-    cairo_scale(cr, double(dest.w) / image.width, double(dest.h) / image.height);
+    context.ClipToDevice(target, dest);
+    const Rect to = target.OnImage(dest);
+    cairo_translate(cr, to.x, to.y);
+    cairo_scale(cr, double(to.w) / image.width, double(to.h) / image.height);
     cairo_set_source_surface(cr, src, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);

@@ -22,7 +22,7 @@ struct Surface {
 TEST(CanvasTest, FillsAndEdgesAreExact) {
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, Scale(), SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, kButtonFace);
     c.FillRect({2, 3, 4, 5}, Rgb(1, 2, 3));
   }
@@ -37,7 +37,7 @@ TEST(CanvasTest, FillsAndEdgesAreExact) {
   };
   for (auto e : {EdgeCase{Edge::kSunken, kShadow3D, kHighlight3D, kDarkShadow3D, kLight3D},
                  EdgeCase{Edge::kRaised, kLight3D, kDarkShadow3D, kHighlight3D, kShadow3D}}) {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, Scale(), SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, kButtonFace);
     c.DrawEdge({0, 0, 20, 12}, e.edge);
     EXPECT_EQ(s.At(0, 0), e.outer_tl);
@@ -54,11 +54,11 @@ TEST(CanvasTest, FillsAndEdgesAreExact) {
 TEST(CanvasTest, DrawingStaysInsideTheClipAndOrigin) {
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, Scale(), SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, 0);
   }
   {
-    Canvas c(s.s, {5, 2}, {0, 0, 4, 4}, 1, SystemTextEngine());  // a 4 x 4 child at (5, 2)
+    Canvas c(s.s, {5, 2}, {0, 0, 4, 4}, Scale(), SystemTextEngine());  // a 4 x 4 child at (5, 2)
     c.FillRect({-10, -10, 100, 100}, Rgb(9, 9, 9));
     c.FillPixels({0, 0, 50, 50}, [](int x, int y) { return Rgb(uint8_t(x), uint8_t(y), 0); });
   }
@@ -79,7 +79,7 @@ TEST(CanvasTest, TextIsClippedAndMnemonicsAreStripped) {
 
   Surface s;
   {
-    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, 1, SystemTextEngine());
+    Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, Scale(), SystemTextEngine());
     c.FillRect({0, 0, 20, 12}, Rgb(255, 255, 255));
     c.DrawText("礼包礼包礼包", {0, 0, 10, 12}, Font::DefaultGui(), 0, {});
   }
