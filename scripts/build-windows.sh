@@ -28,7 +28,7 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
 targets=(lanshaji-gifts lanshaji-request lanshaji-gifts-fatal)
 # WINDOWS_TESTS=ON: the headless suite too (tests/windows/headless.sh runs it under Wine).
-[ "${WINDOWS_TESTS:-OFF}" = ON ] && targets+=(platform_tests runtime_tests)
+[ "${WINDOWS_TESTS:-OFF}" = ON ] && targets+=(platform_tests runtime_tests replay_sound)
 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"
 makensis -V2 -DEXE="$PWD/$out/lanshaji-gifts.exe" -DOUT="$PWD/$out/lanshaji-gifts-setup.exe" \
   packaging/windows/installer.nsi

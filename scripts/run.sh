@@ -8,7 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
+# Without the tests on a fresh tree; a build directory that has them keeps them.
+testing=-DBUILD_TESTING=OFF
+[ -f build/CMakeCache.txt ] && testing=
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $testing >/dev/null
 cmake --build build -j "$(nproc)" --target lanshaji-gifts
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec build/lanshaji-gifts

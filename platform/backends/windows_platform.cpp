@@ -1,9 +1,10 @@
-// Windows: windows through user32 (backends/win32), text and scaled pictures through GDI. The
-// sound player (winmm) and the accessibility publisher (MSAA) are not there yet: a window with a
-// background sound stays silent and says so once, and screen readers see the system's view.
+// Windows: windows through user32 (backends/win32), text and scaled pictures through GDI, sound
+// through winmm (loaded on the first sound). The accessibility publisher (MSAA) is not there yet:
+// screen readers see the system's view.
 #include "platform/backends/system_platform.h"
 #include "platform/backends/win32/win32_backend.h"
 #include "platform/draw/gdi/gdi_text_engine.h"
+#include "platform/sound/winmm/winmm_sound_player.h"
 #include "platform/system/utf16.h"
 
 namespace platform {
@@ -18,6 +19,9 @@ namespace {
 SystemParts Parts() {
   SystemParts parts;
   parts.text = &SystemTextEngine();
+  parts.open_sound = [](std::string* why) -> std::unique_ptr<SoundPlayer> {
+    return WinmmSoundPlayer::Open(why);
+  };
   return parts;
 }
 

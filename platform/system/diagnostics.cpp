@@ -4,6 +4,12 @@
 
 #include "platform/system/system.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/system/utf16.h"
+#endif
+
 namespace platform::os {
 namespace {
 
@@ -24,11 +30,13 @@ void Diagnose(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  // One call, so that lines from two threads do not interleave.
-  if (Name().empty())
-    std::fprintf(stderr, "%s\n", text);
-  else
-    std::fprintf(stderr, "%s: %s\n", Name().c_str(), text);
+  const std::string line = Name().empty() ? std::string(text) + "\n" : Name() + ": " + text + "\n";
+  std::fputs(line.c_str(), stderr);  // one call, so that lines from two threads do not interleave
+#ifdef _WIN32
+  // A program started from the Start menu has no standard error: a debugger, or DebugView,
+  // reads this channel.
+  OutputDebugStringW(Utf8ToUtf16(line).c_str());
+#endif
 }
 
 }  // namespace platform::os

@@ -24,7 +24,9 @@ std::string ExecutablePath() {
 }
 
 std::optional<Library> Library::Open(const char* name, std::string* why) {
-  HMODULE module = LoadLibraryW(Utf8ToUtf16(name).c_str());
+  // The system's own directory only: a library of the same name beside the program, or in the
+  // working directory, is never taken for it.
+  HMODULE module = LoadLibraryExW(Utf8ToUtf16(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) {
     if (why)
       *why = std::string(name) + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";

@@ -1,7 +1,8 @@
 // Any bytes as a window's background sound: the player starts it or refuses it, reports whether it
-// plays, and stops it, never crashing or hanging. The device is SDL's dummy driver: no sound card
-// is needed. A piece of music is parsed by the synthesiser in the audio thread, so each one that
-// starts is given time for the device to ask for sound twice before it is stopped.
+// plays, and stops it, never crashing or hanging. On Linux the device is SDL's dummy driver: no
+// sound card is needed; on Windows the system's player (under Wine, ALSA's null device). A piece
+// of music is parsed by the synthesiser in the audio thread, so each one that starts is given time
+// for the device to ask for sound twice before it is stopped.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,17 +10,25 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include "platform/sound/winmm/winmm_sound_player.h"
+#else
 #include "platform/sound/sdl/sdl_sound_player.h"
+#endif
 
 namespace {
 platform::SoundPlayer* g_player = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string why;
-  g_player = platform::SdlSoundPlayer::Open(&why).release();  // lives as long as the process
-  if (!g_player) __builtin_trap();                            // the fuzzer would test nothing
+#ifdef _WIN32
+  g_player = platform::WinmmSoundPlayer::Open(&why).release();  // lives as long as the process
+#else
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  g_player = platform::SdlSoundPlayer::Open(&why).release();
+#endif
+  if (!g_player) __builtin_trap();  // the fuzzer would test nothing
   return 0;
 }
 

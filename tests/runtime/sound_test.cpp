@@ -1,5 +1,6 @@
-// Background sound through a real audio path: SDL's disk audio driver writes what the device
-// plays to a file, which the tests read back.
+// Background sound through a real audio path, read back from a file of what the device played: on
+// Linux SDL's disk audio driver writes it; on Windows (Wine) the ALSA "file" device that
+// tests/windows/headless.sh sets up, named to the tests by LANSHAJI_SOUND_CAPTURE.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -17,9 +18,15 @@ using test::RuntimeHarness;
 using namespace std::chrono_literals;
 
 using test::kTest;
+#ifdef _WIN32
+constexpr int kRate = 48000;  // the device's format under Wine here: 16-bit stereo at 48 kHz
+// What the device may still play after a sound has stopped: the system mixer's buffers.
+constexpr size_t kLatencyBytes = kRate * 4 / 5;
+#else
 constexpr int kRate = 44100;  // the device's format: 16-bit stereo at 44.1 kHz
 // What the device may still play after a sound has stopped: its buffers (1,024 frames each).
 constexpr size_t kLatencyBytes = 4 * 1024 * 4;
+#endif
 
 std::string g_capture;
 
@@ -66,6 +73,14 @@ bool Contains(const std::vector<int16_t>& s, const runtime::Bytes& wav, size_t n
 
 class SoundTest : public ::testing::Test {
  protected:
+#ifdef _WIN32
+  // The file the system's device writes to, made afresh for each test by whoever runs it.
+  void SetUp() override {
+    const char* capture = std::getenv("LANSHAJI_SOUND_CAPTURE");
+    if (!capture) GTEST_SKIP() << "no capture of the audio device is set up";
+    g_capture = capture;
+  }
+#else
   // The device is opened with each test's platform and starts its file afresh: one file each.
   void SetUp() override {
     static int n = 0;
@@ -73,6 +88,7 @@ class SoundTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", g_capture.c_str(), 1);
   }
+#endif
 
   // A window whose background sound is `sound` in play mode `mode`.
   runtime::Runtime& Load(RuntimeHarness& t, const runtime::Bytes& sound, int mode) {
@@ -105,7 +121,7 @@ class SoundTest : public ::testing::Test {
 TEST_F(SoundTest, ARepeatedWavPlaysWhileTheWindowLivesAndStopsWithIt) {
   RuntimeHarness t;
   const runtime::Bytes wav = Wav(kRate / 10);  // 0.1 s
-  const size_t start = 0;
+  const size_t start = CaptureSize();
   Load(t, wav, 0);
   const platform::WindowId top = t.Top(kTest);
   size_t alive = GrownBy(start, 4 * kRate * 4 / 10);  // 0.4 s: four times the sound's length
@@ -123,7 +139,7 @@ TEST_F(SoundTest, ARepeatedWavPlaysWhileTheWindowLivesAndStopsWithIt) {
 TEST_F(SoundTest, APlayOnceWavStopsByItself) {
   RuntimeHarness t;
   const runtime::Bytes wav = Wav(kRate / 10);
-  const size_t start = 0;
+  const size_t start = CaptureSize();
   Load(t, wav, 1);
   size_t alive = GrownBy(start, kLatencyBytes + 4 * kRate * 4 / 10);
   std::vector<int16_t> s = Captured(start, alive);
@@ -135,7 +151,7 @@ TEST_F(SoundTest, APlayOnceWavStopsByItself) {
 
 TEST_F(SoundTest, AMidiSoundIsSynthesisedUntilTheWindowGoes) {
   RuntimeHarness t;
-  const size_t start = 0;
+  const size_t start = CaptureSize();
   Load(t, Midi(), 0);
   const platform::WindowId top = t.Top(kTest);
   EXPECT_TRUE(SoundArrives(start, 3 * kRate * 4)) << "the note sounds within 3 s";
@@ -162,7 +178,7 @@ TEST_F(SoundTest, SoundsThatDoNotStartLeaveTheWindowSilentAndWorking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RuntimeHarness t;
-    const size_t start = 0;
+    const size_t start = CaptureSize();
     Load(t, c.sound, c.mode);
     EXPECT_FALSE(t.p().SoundPlaying(t.Top(kTest)));
     size_t later = GrownBy(start, kLatencyBytes + kRate * 4 / 5);

@@ -38,6 +38,9 @@ REGEDIT4
 "DllName"="C:\\\\windows\\\\resources\\\\themes\\\\light\\\\light.msstyles"
 "ColorName"="Blue"
 "SizeName"="NormalSize"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
+"Audio"="alsa"
 REG
   wine regedit /S "$WINEPREFIX/settings.reg"
   wineserver -w
