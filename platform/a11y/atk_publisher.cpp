@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/a11y/accessible_changes.h"
 #include "platform/core/platform.h"
 #include "platform/system/system.h"
 
@@ -207,11 +208,8 @@ void RemoveGlobalEventListener(guint id) {
 
 AtkPublisher::Impl* g_impl = nullptr;
 
-void IndexNodes(const AccessibleNode& n, std::map<platform::WindowId, const AccessibleNode*>* out) {
-  for (const AccessibleNode& c : n.children) {
-    (*out)[c.id] = &c;
-    IndexNodes(c, out);
-  }
+bool IsWindow(const AccessibleNode& n) {
+  return n.role == AccessibleRole::kFrame || n.role == AccessibleRole::kDialog;
 }
 
 }  // namespace
@@ -268,28 +266,22 @@ AtkPublisher::~AtkPublisher() {
 void AtkPublisher::Sync() {
   Impl& m = *impl_;
   AccessibleNode before = std::move(m.tree);
-  std::map<WindowId, const AccessibleNode*> old_nodes;
-  IndexNodes(before, &old_nodes);
   m.tree = m.platform->AccessibleTree();
-  m.nodes.clear();
-  IndexNodes(m.tree, &m.nodes);
+  m.nodes = NodesUnder(m.tree);
   if (before.name != m.tree.name) atk_object_set_name(m.app, m.tree.name.c_str());
 
-  // New objects first, so that every event names an object that can be asked about.
-  std::vector<std::pair<const AccessibleNode*, WindowId>> added;  // node, parent id
+  // Objects for new nodes first, so that every event names an object that can be asked about;
+  // roles and names of every node as they are now.
   std::function<void(const AccessibleNode&)> walk = [&](const AccessibleNode& parent) {
     for (const AccessibleNode& c : parent.children) {
       AtkObject* o = m.ObjectOf(c.id);
       if (!o) {
-        GType type = c.role == AccessibleRole::kFrame || c.role == AccessibleRole::kDialog
-                         ? ls_window_get_type()
-                         : ls_accessible_get_type();
+        GType type = IsWindow(c) ? ls_window_get_type() : ls_accessible_get_type();
         auto* a = static_cast<LsAccessible*>(g_object_new(type, nullptr));
         a->owner = &m;
         a->id = c.id;
         o = ATK_OBJECT(a);
         m.objects[c.id] = o;
-        added.push_back({&c, parent.id});
       }
       atk_object_set_parent(o, m.ObjectOf(parent.id));
       atk_object_set_role(o, AtkRoleOf(c.role));
@@ -300,66 +292,47 @@ void AtkPublisher::Sync() {
   };
   walk(m.tree);
 
-  // Objects whose windows are gone.
-  for (auto it = m.objects.begin(); it != m.objects.end();) {
-    if (m.nodes.count(it->first)) {
-      ++it;
-      continue;
-    }
-    AtkObject* o = it->second;
-    const AccessibleNode* was = old_nodes.count(it->first) ? old_nodes[it->first] : nullptr;
-    if (was && (was->role == AccessibleRole::kFrame || was->role == AccessibleRole::kDialog)) {
-      if (was->state.active) g_signal_emit_by_name(o, "deactivate");
-      g_signal_emit_by_name(o, "destroy");
-      g_signal_emit_by_name(m.app, "children-changed::remove", -1, o);
-    }
-    reinterpret_cast<LsAccessible*>(o)->owner = nullptr;
-    g_object_unref(o);
-    it = m.objects.erase(it);
-  }
-  for (auto [node, parent] : added) {
-    AtkObject* o = m.ObjectOf(node->id);
-    const AccessibleNode* p = m.NodeOf(parent);
-    gint index = 0;
-    for (size_t i = 0; p && i < p->children.size(); ++i)
-      if (p->children[i].id == node->id) index = gint(i);
-    g_signal_emit_by_name(m.ObjectOf(parent), "children-changed::add", index, o);
-    if (node->role == AccessibleRole::kFrame || node->role == AccessibleRole::kDialog)
-      g_signal_emit_by_name(o, "create");
-  }
-
-  // States: deactivation before activation, focus last.
-  auto changed = [&](const AccessibleNode& n, auto field) {
-    auto it = old_nodes.find(n.id);
-    bool was = it != old_nodes.end() && it->second->state.*field;
-    return was != n.state.*field;
-  };
-  std::vector<const AccessibleNode*> all;
-  for (auto& [id, n] : m.nodes) all.push_back(n);
-  for (const AccessibleNode* n : all)
-    if (changed(*n, &AccessibleState::active) && !n->state.active) {
-      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_ACTIVE, FALSE);
-      g_signal_emit_by_name(m.ObjectOf(n->id), "deactivate");
-    }
-  for (const AccessibleNode* n : all) {
-    AtkObject* o = m.ObjectOf(n->id);
-    if (changed(*n, &AccessibleState::showing)) {
-      atk_object_notify_state_change(o, ATK_STATE_VISIBLE, n->state.showing);
-      atk_object_notify_state_change(o, ATK_STATE_SHOWING, n->state.showing);
-    }
-    if (changed(*n, &AccessibleState::sensitive)) {
-      atk_object_notify_state_change(o, ATK_STATE_SENSITIVE, n->state.sensitive);
-      atk_object_notify_state_change(o, ATK_STATE_ENABLED, n->state.sensitive);
+  for (const AccessibleChange& c : ChangesBetween(before, m.tree)) {
+    AtkObject* o = m.ObjectOf(c.node->id);
+    if (!o) continue;
+    switch (c.kind) {
+      case AccessibleChange::kRemoved:
+        if (IsWindow(*c.node)) {
+          if (c.node->state.active) g_signal_emit_by_name(o, "deactivate");
+          g_signal_emit_by_name(o, "destroy");
+          g_signal_emit_by_name(m.app, "children-changed::remove", -1, o);
+        }
+        reinterpret_cast<LsAccessible*>(o)->owner = nullptr;
+        g_object_unref(o);
+        m.objects.erase(c.node->id);
+        break;
+      case AccessibleChange::kAdded:
+        g_signal_emit_by_name(m.ObjectOf(c.parent->id), "children-changed::add", c.index, o);
+        if (IsWindow(*c.node)) g_signal_emit_by_name(o, "create");
+        break;
+      case AccessibleChange::kDeactivated:
+        atk_object_notify_state_change(o, ATK_STATE_ACTIVE, FALSE);
+        g_signal_emit_by_name(o, "deactivate");
+        break;
+      case AccessibleChange::kShowing:
+        atk_object_notify_state_change(o, ATK_STATE_VISIBLE, c.on);
+        atk_object_notify_state_change(o, ATK_STATE_SHOWING, c.on);
+        break;
+      case AccessibleChange::kSensitive:
+        atk_object_notify_state_change(o, ATK_STATE_SENSITIVE, c.on);
+        atk_object_notify_state_change(o, ATK_STATE_ENABLED, c.on);
+        break;
+      case AccessibleChange::kActivated:
+        g_signal_emit_by_name(o, "activate");
+        atk_object_notify_state_change(o, ATK_STATE_ACTIVE, TRUE);
+        break;
+      case AccessibleChange::kRenamed:
+        break;  // set in the walk above, which tells the listeners
+      case AccessibleChange::kFocused:
+        atk_object_notify_state_change(o, ATK_STATE_FOCUSED, c.on);
+        break;
     }
   }
-  for (const AccessibleNode* n : all)
-    if (changed(*n, &AccessibleState::active) && n->state.active) {
-      g_signal_emit_by_name(m.ObjectOf(n->id), "activate");
-      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_ACTIVE, TRUE);
-    }
-  for (const AccessibleNode* n : all)
-    if (changed(*n, &AccessibleState::focused))
-      atk_object_notify_state_change(m.ObjectOf(n->id), ATK_STATE_FOCUSED, n->state.focused);
 }
 
 int AtkPublisher::Prepare(std::vector<pollfd>* fds) {

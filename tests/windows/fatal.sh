@@ -5,10 +5,7 @@
 # Usage: fatal.sh WINDOWS_BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
-BUILD=$(realpath "$1")
-wine_prefix "$BUILD/prefix"
-start_x
-start_wm
+begin_wine_test "$1"
 wine "$BUILD/tests/windows/lanshaji-gifts-fatal.exe" 2>"$E2E_TMP/stderr" &
 PID=$!
 E2E_PIDS+=($PID)

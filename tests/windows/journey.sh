@@ -8,11 +8,8 @@
 # Usage: journey.sh WINDOWS_BUILD_DIR LINUX_PROGRAM
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
-BUILD=$(realpath "$1")
 LINUX=$2
-wine_prefix "$BUILD/prefix"
-start_x
-start_wm
+begin_wine_test "$1"
 
 # The Linux build's main window first, for its pixels.
 linux_main_window "$LINUX" "$E2E_TMP/linux.png"

@@ -49,7 +49,7 @@ REG
 # Starts a Windows program under Wine as start_program starts the Linux one: PID, and W its main
 # window, active.
 start_wine_program() {
-  wine "$1" 2>"$E2E_TMP/stderr" &
+  wine "$1" 2>"${WINE_STDERR:-$E2E_TMP/stderr}" &
   PID=$!
   E2E_PIDS+=($PID)
   W=$(win_wait "$MAIN_TITLE") || { echo "not ok - the main window never appeared"; exit 1; }
@@ -62,4 +62,13 @@ linux_main_window() {
   import -window "$W" "$2"
   xdotool key Escape
   exit_code_of "$PID"
+}
+
+# How a test of the Windows build begins: BUILD the build directory ($1), its prefix (at the
+# density and look of $2 and $3, as wine_prefix takes them), a private display with openbox.
+begin_wine_test() {
+  BUILD=$(realpath "$1")
+  wine_prefix "$BUILD/prefix" "${@:2}"
+  start_x
+  start_wm
 }

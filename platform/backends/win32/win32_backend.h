@@ -7,8 +7,10 @@
 // The platform's DrawText methods, not the macro that names DrawTextW.
 #undef DrawText
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -58,6 +60,14 @@ class Win32Backend final : public Backend {
   // with bit 32 set, or 0 when the request names no control.
   static UINT RequestMessage();
 
+  // WM_GETOBJECT for a window, answered by the accessibility publisher when it has an answer.
+  using ObjectProvider = std::function<std::optional<LRESULT>(WindowId, WPARAM, LPARAM)>;
+  void SetObjectProvider(ObjectProvider provider) { object_provider_ = std::move(provider); }
+  HWND NativeWindowOf(WindowId id) {
+    const NativeWindow* w = Find(id);
+    return w ? w->hwnd : nullptr;
+  }
+
  private:
   Win32Backend() = default;
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -77,6 +87,7 @@ class Win32Backend final : public Backend {
   std::unordered_map<WindowId, NativeWindow> windows_;
   std::map<HWND, WindowId> by_hwnd_;
   std::map<uint32_t, int32_t> answers_;
+  ObjectProvider object_provider_;
 };
 
 }  // namespace platform::win32

@@ -140,6 +140,10 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
                           int(client.y) - (w.spec.client.y - w.spec.outer.y)});
       break;
     }
+    case WM_GETOBJECT:
+      if (object_provider_)
+        if (std::optional<LRESULT> answer = object_provider_(id, wp, lp)) return *answer;
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(id, w, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
       return 0;

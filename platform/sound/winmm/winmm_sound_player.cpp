@@ -232,12 +232,16 @@ bool WinmmSoundPlayer::PlayMidi(Sound& s, std::span<const uint8_t> data, bool re
       break;
     }
   }
+  if (!midi_failure_.empty()) {
+    *why = midi_failure_;
+    return false;
+  }
   UINT device = MIDI_MAPPER;
   if (MMRESULT r = api_.midiStreamOpen(&s.stream, &device, 1, DWORD_PTR(CallbackWindow()), 0,
                                        CALLBACK_WINDOW);
       r != MMSYSERR_NOERROR) {
     s.stream = nullptr;
-    *why = Failed("no MIDI output device", r);
+    *why = midi_failure_ = Failed("no MIDI output device", r);
     return false;
   }
   MIDIPROPTIMEDIV division{sizeof division, piece.ticks_per_beat};

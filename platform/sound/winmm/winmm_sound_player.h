@@ -40,6 +40,10 @@ class WinmmSoundPlayer final : public SoundPlayer {
 
   WinmmApi api_;
   HWND window_ = nullptr;  // receives the MIDI streams' notifications; made with the first
+  // Why the MIDI mapper could not be opened, once it could not: it is not tried again (a device
+  // missing now does not come later, and Wine's winmm crashes opening it a second time after a
+  // failure).
+  std::string midi_failure_;
   std::map<uint64_t, std::unique_ptr<Sound>> sounds_;
 };
 

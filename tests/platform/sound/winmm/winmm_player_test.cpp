@@ -19,6 +19,7 @@ struct Seen {
   DWORD division = 0;
   HWND callback = nullptr;
   int restarted = 0, reset = 0, closed = 0, open = 0;
+  bool no_device = false;  // midiStreamOpen fails, as where there is no MIDI device
 };
 Seen g_seen;
 const auto kStream = reinterpret_cast<HMIDISTRM>(0x5157);
@@ -27,9 +28,10 @@ platform::WinmmApi RecordingApi() {
   platform::WinmmApi api;
   api.midiStreamOpen = [](LPHMIDISTRM stream, LPUINT, DWORD, DWORD_PTR callback, DWORD_PTR,
                           DWORD) -> MMRESULT {
+    ++g_seen.open;
+    if (g_seen.no_device) return MIDIERR_NODEVICE;
     *stream = kStream;
     g_seen.callback = reinterpret_cast<HWND>(callback);
-    ++g_seen.open;
     return MMSYSERR_NOERROR;
   };
   api.midiStreamProperty = [](HMIDISTRM, LPBYTE data, DWORD) -> MMRESULT {
@@ -115,6 +117,19 @@ TEST_F(WinmmPlayerTest, OneSequencerAPieceThatTakesNoTimeOnceAndBadDataNever) {
   EXPECT_FALSE(player.Play(4, test::Smf({{0x2A, 0x00, 0x90, 60, 100}}), true, &why));
   EXPECT_NE(why.find("malformed"), std::string::npos) << why;
   EXPECT_EQ(g_seen.open, 3) << "bad data never reaches the system";
+}
+
+// Wine's winmm crashes opening the MIDI mapper again after it failed once; no device now means
+// none later either.
+TEST_F(WinmmPlayerTest, WithoutAMidiDeviceTheMapperIsTriedOnce) {
+  g_seen.no_device = true;
+  platform::WinmmSoundPlayer player(RecordingApi());
+  std::string first, second;
+  EXPECT_FALSE(player.Play(1, HeldNote(), true, &first));
+  EXPECT_FALSE(player.Play(2, HeldNote(), true, &second));
+  EXPECT_EQ(g_seen.open, 1);
+  EXPECT_NE(first.find("no MIDI output device"), std::string::npos) << first;
+  EXPECT_EQ(second, first);
 }
 
 }  // namespace
