@@ -125,6 +125,9 @@ class Backend {
   // Shows the damaged part of a window's backing store (its client area and client edge).
   virtual void Present(WindowId id, const Image& backing, Rect damage) = 0;
   virtual void AnswerRequest(uint32_t token, int32_t answer) = 0;
+  // A request that will never be answered (its window went before it was handled): whatever
+  // the backend keeps for it goes.
+  virtual void ForgetRequest(uint32_t token) = 0;
   // Blocks until native events have been handled; false when no more can ever come (the
   // connection is gone, or a headless script has run out).
   virtual bool WaitEvents() = 0;

@@ -33,8 +33,15 @@ class MessageQueue {
     *m = {.type = MessageType::kQuit, .code = quit_code_};
     return false;
   }
-  void DropMessagesFor(WindowId id) {
-    std::erase_if(queue_, [id](const Message& m) { return m.window == id; });
+  // The messages queued for a window that is going; each request among them is handed to
+  // `dropped_request` (its token), which must see that nothing waits for it any more.
+  template <typename F>
+  void DropMessagesFor(WindowId id, F&& dropped_request) {
+    std::erase_if(queue_, [&](const Message& m) {
+      if (m.window != id) return false;
+      if (m.type == MessageType::kRequest) dropped_request(uint32_t(m.x));
+      return true;
+    });
   }
   std::deque<Message> queue_;  // input routing coalesces mouse moves at its back
 

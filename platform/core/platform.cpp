@@ -156,7 +156,7 @@ void Platform::DestroyTree(WindowId id, bool surface_gone) {
     if (!surface_gone) backend_->DestroySurface(id);
     StopSound(id);
   }
-  DropMessagesFor(id);
+  DropMessagesFor(id, [this](uint32_t token) { backend_->ForgetRequest(token); });
   Retire(w);
 }
 
@@ -416,7 +416,10 @@ void Platform::DispatchMessage(const Message& m) {
       Deliver(m.window, m);
       return;
     case MessageType::kRequest: {
-      if (!Exists(m.window)) return;  // a request for nobody is not answered
+      if (!Exists(m.window)) {
+        backend_->ForgetRequest(uint32_t(m.x));  // a request for nobody is not answered
+        return;
+      }
       int32_t answer = Deliver(m.window, m);
       backend_->AnswerRequest(uint32_t(m.x), answer);
       return;

@@ -53,6 +53,10 @@ bool OpenDocument(const std::string& path);
 // Names the calling thread for profilers and debuggers.
 void SetThreadName(const char* name);
 
+// Gives the memory the allocator holds free back to the system: called once start-up's
+// transient allocations (form data read, pictures decoded, fonts set up) are over.
+void ReleaseFreeMemory();
+
 // Text between UTF-8 and code page 936; nothing when a byte sequence is invalid.
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936);
 std::optional<std::string> Utf8ToCp936(std::string_view utf8);
@@ -64,5 +68,9 @@ void OpenStandardDescriptors();
 // Why the process cannot run within the address space it is allowed (the need in bytes), or
 // an empty text when it can.
 std::string AddressSpaceShortfall(unsigned long long needed);
+
+// When the process may open too few more files to set up its fonts (ulimit -n), what to say
+// about it; else empty. Asked when something could not be opened, to name the real cause.
+std::string DescriptorShortfall();
 
 }  // namespace platform::os

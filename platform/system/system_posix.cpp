@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <limits.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/system/system.h"
@@ -46,6 +48,22 @@ bool OpenDocument(const std::string& path) {
 
 void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }
 
+void ReleaseFreeMemory() { malloc_trim(0); }
+
+std::string DescriptorShortfall() {
+  // Fonts need a few files open at once (a face, its configuration, caches): try for four.
+  constexpr int kWanted = 4;
+  int fds[kWanted], opened = 0;
+  while (opened < kWanted && (fds[opened] = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0) ++opened;
+  const bool exhausted = opened < kWanted && (errno == EMFILE || errno == ENFILE);
+  for (int i = 0; i < opened; ++i) close(fds[i]);
+  if (!exhausted) return {};
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return "too few files may be open at once (ulimit -n is " + std::to_string(limit.rlim_cur) +
+         ", and nearly all are in use)";
+}
+
 namespace {
 
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
@@ -65,7 +83,22 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
+// The face names Chinese forms name most, in code page 936 and in UTF-8: converting them needs no
+// iconv module (which the C library loads from a file of its own, the first time).
+constexpr struct {
+  std::string_view cp936, utf8;
+} kKnownFaces[] = {
+    {"\xCB\xCE\xCC\xE5", "宋体"},           {"\xBA\xDA\xCC\xE5", "黑体"},
+    {"\xD0\xC2\xCB\xCE\xCC\xE5", "新宋体"}, {"\xBF\xAC\xCC\xE5", "楷体"},
+    {"\xB7\xC2\xCB\xCE", "仿宋"},           {"\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA", "微软雅黑"},
+};
+
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936) {
+  // Code page 936 is ASCII below 0x80.
+  if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::string(cp936);
+  for (const auto& face : kKnownFaces)
+    if (face.cp936 == cp936) return std::string(face.utf8);
   return Convert("UTF-8", "CP936", cp936);
 }
 

@@ -51,6 +51,12 @@ bool OpenDocument(const std::string& path) {
   return result > 32;
 }
 
+void ReleaseFreeMemory() {}
+
+std::string DescriptorShortfall() {
+  return {};
+}  // handles are not counted out so sparingly  // the heap gives freed ranges back by itself
+
 void SetThreadName(const char* name) {
   // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked.
   using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);

@@ -17,10 +17,9 @@ FLOOD_PID=$!
 sleep 5
 # The time from the click (sent through XTEST) to the window being mapped, as tools/probe sees
 # it: the test's own tools are slow on a loaded server and are not what the user waits for.
-read -r mapped _ <<<"$("$PROBE" click "$MAIN_TITLE" 512 424 "$GIFT_TITLE")"
-G=$(win_wait "$GIFT_TITLE") || G=0
-check "during the flood a click opens the gift-sources window (${mapped:-no window} ms)" \
-  bash -c "[ $G != 0 ] && awk 'BEGIN { exit !(${mapped:-99999} < 10000) }'"
+probe_click_gifts "$PROBE"
+check "during the flood a click opens the gift-sources window (${CLICK_MS:-no window} ms)" \
+  served_in_time
 until_ok is_active "$G"
 xdotool key Escape
 until_ok win_gone "$GIFT_TITLE"

@@ -178,3 +178,12 @@ finish() {
   if [ "$FAILURES" -eq 0 ]; then echo "all checks passed"; exit 0; fi
   echo "$FAILURES check(s) failed"; exit 1
 }
+
+# Clicks the main window's button through tools/probe ($1, XTEST) and waits for the gift-sources
+# window: sets CLICK_MS (click to mapped, as the probe saw it; empty if it never came) and G.
+# served_in_time says whether it came within ten seconds: not starved (times belong to bench/).
+probe_click_gifts() {
+  read -r CLICK_MS _ <<<"$("$1" click "$MAIN_TITLE" 512 424 "$GIFT_TITLE")"
+  G=$(win_wait "$GIFT_TITLE") || G=0
+}
+served_in_time() { [ "$G" != 0 ] && awk -v t="${CLICK_MS:-99999}" 'BEGIN { exit !(t < 10000) }'; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without a display the program can use it says why on standard error and ends with exit code -1
-# (255): no DISPLAY, no server at DISPLAY, a server that refuses it, a palette display it cannot
-# draw on, and too little address space (ulimit -v) to run in.
+# (255): no DISPLAY, no server at DISPLAY, a server that refuses it, a screen the server does not
+# have, a palette display it cannot draw on, and too little address space (ulimit -v) to run in.
+# With too few open files allowed (ulimit -n) for its fonts, it says so.
 # Usage: no_display.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -34,6 +35,25 @@ check "refused: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "refused: it says the server refused, and what to check" \
   grep -q "cannot open the display \":$n\": the X server refused the connection (no authorisation" "$E2E_TMP/stderr"
 check "no server: it says no server answers" grep -q "no X server answers there" "$E2E_TMP/stderr.none"
+
+start_x
+run_with DISPLAY="$DISPLAY.7"
+check "a screen the server does not have: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
+check "a screen the server does not have: it says so, not that it was refused" \
+  grep -q "the X server at \"$DISPLAY\" has no screen 7 (it has 1 screen, 0)" "$E2E_TMP/stderr"
+# Four descriptors: standard input, output and error, and the display. The window comes up, its
+# text as boxes, and the cause is named (the fonts are installed).
+if [ -z "${SANITIZED:-}" ]; then
+  (
+    for fd in /proc/$BASHPID/fd/*; do  # what the test's runner left open is not the program's
+      n=${fd##*/}
+      [ "$n" -gt 2 ] && { eval "exec $n>&-"; } 2>/dev/null
+    done
+    ulimit -n 4 && exec timeout -k 1 5 "$PROGRAM"
+  ) 2>"$E2E_TMP/stderr"
+  check "ulimit -n 4: it names the limit on open files, not missing fonts" \
+    bash -c "grep -q 'the fonts cannot be opened.*ulimit -n is 4' '$E2E_TMP/stderr' && ! grep -q fonts-noto-cjk '$E2E_TMP/stderr'"
+fi
 
 start_x 1280x1024x8
 run_with DISPLAY="$DISPLAY"

@@ -172,6 +172,36 @@ TEST(EventsTest, RequestsToALabelAreAnswered) {
   EXPECT_EQ(answering.backend().answers, (std::vector<std::pair<uint32_t, int32_t>>{{9, 42}}));
 }
 
+// Requests still queued when their window goes (Esc closes the gift-sources window before they
+// are handled) are never answered, and the backend is told so each time: what it keeps for them
+// goes, and requests to the windows that remain are answered however many rounds went before.
+TEST(EventsTest, RequestsToAWindowThatGoesFirstAreForgotten) {
+  RuntimeHarness t;
+  runtime::Runtime& rt = t.Start();
+  std::vector<uint32_t> sent;
+  for (int round = 0; round < 3; ++round) {
+    t.backend().Then([&] { t.Click(kMain, "按钮1"); });
+    t.backend().Then([&] {
+      const platform::WindowId gifts = t.Top(kGifts);
+      ASSERT_NE(gifts, platform::kNoWindow);
+      const int32_t label = t.p().ControlId(t.Control(kGifts, "标签10"));
+      t.backend().Key(kEscape);
+      for (int i = 0; i < 100; ++i) {
+        sent.push_back(uint32_t(1000 + sent.size()));
+        t.backend().Request(gifts, label, 1, 2, sent.back());
+      }
+    });
+  }
+  t.backend().Then([&] {
+    EXPECT_EQ(t.Top(kGifts), platform::kNoWindow);
+    t.backend().Request(t.Top(kMain), 140, 5, 6, 9);
+  });
+  t.backend().Then([&] { t.backend().Key(kEscape); });
+  EXPECT_EQ(rt.RunProgram(StartUp), 0);
+  EXPECT_EQ(t.backend().forgotten, sent);
+  EXPECT_EQ(t.backend().answers, (std::vector<std::pair<uint32_t, int32_t>>{{9, 0}}));
+}
+
 TEST(EventsDeathTest, AHandlerOfTheWrongShapeStopsTheStart) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -37,6 +37,7 @@ class HeadlessBackend : public Backend {
   std::vector<WindowId> TaskBar() const;  // mapped, unowned windows with a task-bar button
   WindowId WmActive() const { return wm_active_; }
   std::vector<std::pair<uint32_t, int32_t>> answers;  // (token, answer) of answered requests
+  std::vector<uint32_t> forgotten;                    // requests whose window went first
 
   // A step the program runs the next time it waits for input.
   void Then(std::function<void()> step) { script_.push_back(std::move(step)); }
@@ -75,6 +76,7 @@ class HeadlessBackend : public Backend {
   void BeginMoveDrag(WindowId id, Point client_point) override;
   void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
+  void ForgetRequest(uint32_t token) override { forgotten.push_back(token); }
   bool WaitEvents() override;
 
   int move_drags = 0;

@@ -53,6 +53,7 @@ class Win32Backend final : public Backend {
   void BeginMoveDrag(WindowId id, Point client_point) override;
   void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
+  void ForgetRequest(uint32_t token) override { answers_.erase(token); }
   bool WaitEvents() override;
 
   // The window message another process sends to ask a label (wParam: the control id; lParam:

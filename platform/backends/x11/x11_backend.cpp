@@ -1,7 +1,6 @@
 #include "platform/backends/x11/x11_backend.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "platform/backends/x11/scale_factor.h"
+#include "platform/backends/x11/x11_optional_libs.h"
+#include "platform/system/system.h"
 
 namespace platform::x11 {
 
@@ -208,14 +209,17 @@ void X11Backend::SetCursor(WindowId id, const CursorSpec& spec) {
   XWindowRecord* w = Find(id);
   if (!w || w->spec.invisible) return;
   ::Cursor cursor = None;
+  const XcursorFunctions* xcursor = Xcursor();
   if (spec.image && !spec.image->Empty()) {
-    XcursorImage* xi = XcursorImageCreate(spec.image->width, spec.image->height);
+    // Without Xcursor a picture pointer cannot be made: the class's arrow stays.
+    XcursorImage* xi =
+        xcursor ? xcursor->ImageCreate(spec.image->width, spec.image->height) : nullptr;
     if (xi) {
       xi->xhot = unsigned(std::clamp(spec.hot_spot.x, 0, spec.image->width - 1));
       xi->yhot = unsigned(std::clamp(spec.hot_spot.y, 0, spec.image->height - 1));
       std::copy(spec.image->pixels.begin(), spec.image->pixels.end(), xi->pixels);
-      cursor = XcursorImageLoadCursor(dpy_, xi);
-      XcursorImageDestroy(xi);
+      cursor = xcursor->ImageLoadCursor(dpy_, xi);
+      xcursor->ImageDestroy(xi);
     }
     if (w->cursor) XFreeCursor(dpy_, w->cursor);
     w->cursor = cursor;
@@ -243,7 +247,7 @@ void X11Backend::SetCursor(WindowId id, const CursorSpec& spec) {
                                      {"sb_up_arrow", XC_sb_up_arrow},
                                      {"hand2", XC_hand2}};
       int n = std::clamp(spec.stock, 0, int(std::size(kStock)) - 1);
-      ::Cursor c = XcursorLibraryLoadCursor(dpy_, kStock[n].name);
+      ::Cursor c = xcursor ? xcursor->LibraryLoadCursor(dpy_, kStock[n].name) : None;
       if (!c) c = XCreateFontCursor(dpy_, kStock[n].shape);
       it = stock_cursors_.emplace(spec.stock, c).first;
     }
@@ -315,6 +319,12 @@ bool X11Backend::HasAccessibilityBus() {
 
 bool X11Backend::WaitEvents() {
   XFlush(dpy_);
+  if (dropped_since_release_ >= kDroppedBeforeRelease) {
+    // A flood was read and dropped: what it cost while it was read (Xlib's buffers of it, every
+    // round trip having read all that came before the reply) goes back to the system.
+    dropped_since_release_ = 0;
+    os::ReleaseFreeMemory();
+  }
   // Blocks in poll() with no timeout: an idle program makes no system calls at all.
   while (!XPending(dpy_)) {
     std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};

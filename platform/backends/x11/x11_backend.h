@@ -39,6 +39,10 @@ struct XWindowRecord {
   ::Cursor cursor = 0;
   Pixmap first_frame = 0;  // the pixels shown the moment the window maps
   Rect exposed;
+  // A synthetic event for the window read and not yet handled (x11_read_filter.cpp): more of
+  // the same cost nothing until it is.
+  bool position_asked = false;  // a ConfigureNotify: the server is asked where the window is
+  bool close_asked = false;     // WM_DELETE_WINDOW
 };
 
 class X11Backend : public Backend {
@@ -62,6 +66,7 @@ class X11Backend : public Backend {
   void BeginMoveDrag(WindowId id, Point client_point) override;
   void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
+  void ForgetRequest(uint32_t token) override { requests_.erase(token); }
   bool WaitEvents() override;
   // Whether an accessibility bus serves this display (assistive technologies are running).
   bool HasAccessibilityBus();
@@ -78,6 +83,8 @@ class X11Backend : public Backend {
   explicit X11Backend(std::unique_ptr<Connection> c);
   XWindowRecord* Find(WindowId id);
   WindowId IdOf(::Window xid) const;
+  XWindowRecord* RecordOf(::Window xid);  // null for a window not ours
+  bool KeepSyntheticOnRead(const XEvent& e);
   // x11_hints.cpp
   void SetAllHints(XWindowRecord& w);
   void SetDecorationHints(const XWindowRecord& w);  // Motif: frame, caption buttons, functions
@@ -138,8 +145,11 @@ class X11Backend : public Backend {
   static constexpr size_t kMaxPendingRequests = 256;
   static constexpr int kMaxEventsPerBatch = 128;
   std::unordered_map<uint32_t, PendingRequest> requests_;
-  size_t queued_requests_ = 0;   // read, not yet handled
-  size_t queued_synthetic_ = 0;  // other synthetic events read, not yet handled
+  size_t queued_requests_ = 0;        // read, not yet handled
+  size_t queued_pings_ = 0;           // _NET_WM_PING read, not yet answered
+  size_t dropped_since_release_ = 0;  // synthetic events dropped on reading
+  static constexpr size_t kDroppedBeforeRelease = 4096;
+  static constexpr size_t kMaxPendingPings = 16;
   uint64_t dropped_requests_ = 0;
   uint32_t next_token_ = 1;
   bool has_wm_ = false;

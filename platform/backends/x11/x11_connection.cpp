@@ -2,7 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
-#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backends/x11/x11_optional_libs.h"
 #include "platform/system/system.h"
 
 namespace platform::x11 {
@@ -77,6 +77,22 @@ bool ServerListensAt(const char* name) {
   return ok;
 }
 
+// ":N.S" names screen S of the server at ":N". When the server lets us in without the screen
+// part, it has no such screen: what to say, else empty.
+std::string ScreenMissing(const char* name) {
+  const std::string display(name);
+  const size_t colon = display.rfind(':');
+  const size_t dot = colon == std::string::npos ? colon : display.find('.', colon);
+  if (dot == std::string::npos) return {};
+  const std::string server = display.substr(0, dot);
+  Display* d = XOpenDisplay(server.c_str());
+  if (!d) return {};
+  const int screens = ScreenCount(d);
+  XCloseDisplay(d);
+  return "the X server at \"" + server + "\" has no screen " + display.substr(dot + 1) +
+         " (it has " + std::to_string(screens) + (screens == 1 ? " screen, 0)" : " screens, 0 up)");
+}
+
 // A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
 // without running exit handlers that would talk to the dead connection again.
 extern "C" int OnXIoError(Display*) {
@@ -98,10 +114,13 @@ std::unique_ptr<Connection> Connection::Open(std::string* why) {
   }
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
-    *why = std::string("cannot open the display \"") + name + "\": " +
-           (ServerListensAt(name) ? "the X server refused the connection (no authorisation: "
-                                    "check XAUTHORITY or xhost)"
-                                  : "no X server answers there");
+    std::string cause = "no X server answers there";
+    if (ServerListensAt(name)) {
+      cause = ScreenMissing(name);
+      if (cause.empty())
+        cause = "the X server refused the connection (no authorisation: check XAUTHORITY or xhost)";
+    }
+    *why = std::string("cannot open the display \"") + name + "\": " + cause;
     return nullptr;
   }
   // Every pixel is computed in true colour; a palette display would show noise.
@@ -229,9 +248,10 @@ Rect Connection::PrimaryMonitor() {
     if (monitors) XRRFreeMonitors(monitors);
     if (!found.Empty()) return found;
   }
-  if (XineramaIsActive(display_)) {
+  const XineramaFunctions* xinerama = Xinerama();
+  if (xinerama && xinerama->IsActive(display_)) {
     int n = 0;
-    XineramaScreenInfo* screens = XineramaQueryScreens(display_, &n);
+    XineramaScreenInfo* screens = xinerama->QueryScreens(display_, &n);
     Rect found;
     if (screens && n > 0)
       found = {screens[0].x_org, screens[0].y_org, screens[0].width, screens[0].height};

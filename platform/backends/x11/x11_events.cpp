@@ -187,7 +187,8 @@ void X11Backend::OnClientMessage(XEvent& e) {
   if (c.message_type == a.wm_protocols) {
     Atom protocol = Atom(c.data.l[0]);
     if (protocol == a.net_wm_ping) {
-      // Our own reply comes back to us on the root: never answer that one again.
+      // Our own reply comes back to us on the root: never answer that one again (the read filter
+      // drops it already).
       if (c.window == conn_->root()) return;
       XEvent reply = e;
       reply.xclient.window = conn_->root();

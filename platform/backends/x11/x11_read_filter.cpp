@@ -55,7 +55,22 @@ void X11Backend::RemoveReadFilter() {
 
 bool X11Backend::KeepOnRead(const XEvent& e) {
   if (!e.xany.send_event) return true;
+  const bool kept = KeepSyntheticOnRead(e);
+  if (!kept) ++dropped_since_release_;
+  return kept;
+}
+
+bool X11Backend::KeepSyntheticOnRead(const XEvent& e) {
   if (SyntheticIgnored(e.type)) return false;
+  if (e.type == ConfigureNotify) {
+    // What a synthetic ConfigureNotify says is not believed: it only makes the program ask the
+    // server where the window is, once however many come before the question is asked.
+    XWindowRecord* w = RecordOf(e.xconfigure.window);
+    if (!w || w->position_asked) return false;
+    return w->position_asked = true;
+  }
+  const Atoms& a = conn_->atoms();
+  const XClientMessageEvent& c = e.xclient;
   // Label requests wait in the queue and then in the table of pending ones: together at most
   // kMaxPendingRequests; the excess is dropped, counted, before it costs anything.
   if (IsLabelRequest(e)) {
@@ -66,19 +81,44 @@ bool X11Backend::KeepOnRead(const XEvent& e) {
     ++queued_requests_;
     return true;
   }
-  // Other synthetic events (protocol messages, window managers' configure notices) come a few at
-  // a time; a flood of them is cut at the same bound.
-  if (queued_synthetic_ >= kMaxPendingRequests) return false;
-  ++queued_synthetic_;
-  return true;
+  if (c.message_type == a.wm_protocols && c.format == 32) {
+    // The window manager's protocols have bounds of their own, so that no flood of requests
+    // or of anything else can crowd them out: a close waits once per window (a second says
+    // nothing more), pings up to kMaxPendingPings (each is answered).
+    const Atom protocol = Atom(c.data.l[0]);
+    if (protocol == a.wm_delete_window) {
+      XWindowRecord* w = RecordOf(c.window);
+      if (!w || w->close_asked) return false;
+      return w->close_asked = true;
+    }
+    // Our own answer to a ping comes back to us on the root: nothing to do with it.
+    if (protocol == a.net_wm_ping && c.window != conn_->root() &&
+        queued_pings_ < kMaxPendingPings) {
+      ++queued_pings_;
+      return true;
+    }
+    return false;
+  }
+  return false;  // a client message of a type nothing here reads
 }
 
 void X11Backend::TakenFromQueue(const XEvent& e) {
   if (!e.xany.send_event) return;
-  if (IsLabelRequest(e))
+  if (e.type == ConfigureNotify) {
+    if (XWindowRecord* w = RecordOf(e.xconfigure.window)) w->position_asked = false;
+  } else if (IsLabelRequest(e)) {
     --queued_requests_;
-  else
-    --queued_synthetic_;
+  } else if (e.type == ClientMessage &&
+             Atom(e.xclient.data.l[0]) == conn_->atoms().wm_delete_window) {
+    if (XWindowRecord* w = RecordOf(e.xclient.window)) w->close_asked = false;
+  } else if (e.type == ClientMessage) {
+    --queued_pings_;  // the only other kind kept
+  }
+}
+
+XWindowRecord* X11Backend::RecordOf(::Window xid) {
+  auto it = windows_.find(IdOf(xid));
+  return it == windows_.end() ? nullptr : &it->second;
 }
 
 bool X11Backend::IsLabelRequest(const XEvent& e) const {

@@ -99,10 +99,15 @@ PangoContext* SetUpText(const std::vector<Font>& fonts) {
     FcConfigDestroy(narrowed);
   }
   PangoContext* ctx = NewTextContext(nullptr);
-  if (!LoadFaces(ctx, fonts))
-    os::Diagnose(
-        "no installed font has Chinese characters, so the text shows as boxes; install Noto Sans "
-        "CJK SC (Debian package fonts-noto-cjk)");
+  if (!LoadFaces(ctx, fonts)) {
+    // The font files may be there and only the limit on open files in the way.
+    if (const std::string shortfall = os::DescriptorShortfall(); !shortfall.empty())
+      os::Diagnose("the fonts cannot be opened, so the text shows as boxes: %s", shortfall.c_str());
+    else
+      os::Diagnose(
+          "no installed font has Chinese characters, so the text shows as boxes; install Noto "
+          "Sans CJK SC (Debian package fonts-noto-cjk)");
+  }
   return ctx;
 }
 

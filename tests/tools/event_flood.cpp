@@ -1,0 +1,58 @@
+// Floods a window with synthetic events of one kind for a number of seconds, sending as fast as
+// the server takes them and never reading anything back, as a hostile client on the display
+// could: event_flood WINDOW configure|ping|expose|unknown SECONDS
+// Prints how many it sent.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s WINDOW configure|ping|expose|unknown SECONDS\n", argv[0]);
+    return 2;
+  }
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  const Window w = std::strtoul(argv[1], nullptr, 0);
+  const char* kind = argv[2];
+  XEvent e{};
+  e.xany.window = w;
+  long mask = StructureNotifyMask;
+  if (std::strcmp(kind, "configure") == 0) {
+    e.type = ConfigureNotify;
+    e.xconfigure.event = e.xconfigure.window = w;
+    e.xconfigure.width = e.xconfigure.height = 100;
+  } else if (std::strcmp(kind, "ping") == 0 || std::strcmp(kind, "unknown") == 0) {
+    const bool ping = kind[0] == 'p';
+    e.type = ClientMessage;
+    e.xclient.format = 32;
+    e.xclient.message_type = XInternAtom(d, ping ? "WM_PROTOCOLS" : "_FLOOD_UNKNOWN", False);
+    if (ping) e.xclient.data.l[0] = long(XInternAtom(d, "_NET_WM_PING", False));
+    e.xclient.data.l[2] = long(w);
+    mask = NoEventMask;
+  } else if (std::strcmp(kind, "expose") == 0) {
+    e.type = Expose;
+    e.xexpose.width = e.xexpose.height = 50;
+    mask = ExposureMask;
+  } else {
+    return 2;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[3]));
+  unsigned long sent = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    for (int i = 0; i < 256; ++i, ++sent) {
+      // A different place, or ping time, each time.
+      if (e.type == ConfigureNotify) e.xconfigure.x = int(sent % 500);
+      if (e.type == ClientMessage) e.xclient.data.l[1] = long(sent);
+      XSendEvent(d, w, False, mask, &e);
+    }
+    XFlush(d);
+  }
+  XCloseDisplay(d);
+  std::printf("%lu\n", sent);
+  return 0;
+}
