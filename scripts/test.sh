@@ -21,14 +21,15 @@ cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 3)
 
 # The Windows build, cross-built: the headless suite (sound into a capture), the user's journey,
-# 150 %, the button's look with and without a theme, a screen reader's view, the installer and a
-# fatal start, under Wine.
+# 150 %, the button's look with and without a theme, a screen reader's view, message floods, the
+# installer and a fatal start, under Wine.
 WARNINGS_AS_ERRORS=1 WINDOWS_TESTS=ON bash scripts/build-windows.sh
 bash tests/windows/headless.sh build-windows
 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
 bash tests/windows/hidpi.sh build-windows build/lanshaji-gifts
 bash tests/windows/look.sh build-windows
 bash tests/windows/accessible.sh build-windows
+bash tests/windows/flood.sh build-windows
 bash tests/windows/installer.sh build-windows
 bash tests/windows/fatal.sh build-windows
 

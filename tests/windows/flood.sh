@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Another Windows program floods the main window with messages for 10 s, as fast as the system
+# takes them: label requests posted, WM_ACTIVATE, WM_SIZE, invalidations (WM_PAINT). Meanwhile
+# the process's resident memory stays within a few MiB, a click opens the gift-sources window and
+# Esc closes both; a flood of WM_CLOSE closes the program, with exit code 0.
+# Usage: flood.sh WINDOWS_BUILD_DIR
+source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/wine.sh"
+begin_wine_test "$1"
+FLOOD=$BUILD/tests/windows/message-flood.exe
+wine_rss() { awk '/VmRSS/ {print $2}' "/proc/$(pgrep -f 'lanshaji-gifts\.exe' | head -1)/status"; }
+
+for kind in request activate size paint; do
+  start_wine_program "$BUILD/lanshaji-gifts.exe"
+  wine "$FLOOD" "$MAIN_TITLE" "$kind" 10 >/dev/null 2>&1 &
+  FLOOD_PID=$!
+  sleep 2
+  click_at "$W" 512 424
+  G=$(win_wait "$GIFT_TITLE") || G=0
+  check "$kind flood: a click opens the gift-sources window" [ "$G" != 0 ]
+  xdotool key Escape
+  check "$kind flood: Esc closes it" until_ok win_gone "$GIFT_TITLE"
+  before=$(wine_rss)
+  wait "$FLOOD_PID"
+  after=$(wine_rss)
+  check "$kind flood: memory grew by less than 4 MiB ($before -> $after KiB)" \
+    [ $((after - before)) -lt 4096 ]
+  until_ok is_active "$W"
+  xdotool key Escape
+  exit_code_of "$PID"
+  check "$kind flood: Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+done
+
+start_wine_program "$BUILD/lanshaji-gifts.exe"
+wine "$FLOOD" "$MAIN_TITLE" close 5 >/dev/null 2>&1 &
+exit_code_of "$PID"
+check "a flood of WM_CLOSE closes the program, with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+wait
+finish
