@@ -27,6 +27,11 @@ OUT=$E2E_TMP/results
 mkdir -p "$OUT"
 
 hwm() { awk '/VmHWM/ {print $2}' "/proc/$1/status"; }
+# Proportional set size and private (anonymous) memory in KiB, and the shared objects mapped,
+# once the main window is complete.
+memory() {
+  echo "$(awk '/^Pss:/ {p = $2} /^Anonymous:/ {a = $2} END {print p, a}' "/proc/$1/smaps_rollup") $(grep -o '/[^ ]*\.so[.0-9]*$' "/proc/$1/maps" | sort -u | wc -l)"
+}
 
 one_run() {  # setting, name, program, main title, gift title
   local setting=$1 name=$2 program=$3 title=$4 gift=$5 start click pid
@@ -34,6 +39,7 @@ one_run() {  # setting, name, program, main title, gift title
   pid=${start##* }
   echo "${start% *}" >>"$OUT/$setting.$name.start"
   hwm "$pid" >>"$OUT/$setting.$name.hwm"
+  memory "$pid" >>"$OUT/$setting.$name.memory"
   click=$("$PROBE" click "$title" 512 424 "$gift") && echo "$click" >>"$OUT/$setting.$name.click"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
@@ -79,12 +85,16 @@ for setting in $SETTINGS; do
 done
 
 echo
-echo "medians (ranges) of $RUNS runs each, milliseconds; peak RSS in KiB"
-printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" setting program "start->mapped" "start->final" "peak RSS" "click->mapped" "click->final"
+echo "medians (ranges) of $RUNS runs each, milliseconds; memory in KiB once the main window is"
+echo "complete (peak RSS, proportional set size, private anonymous) and shared objects mapped"
+printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s %-22s %-22s %-5s\n" setting program "start->mapped" \
+  "start->final" "peak RSS" "PSS" "private" "click->mapped" "click->final" "libs"
 for setting in $SETTINGS; do
   for name in ours "$BASE_NAME"; do
     f=$OUT/$setting.$name
-    printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s\n" "$setting" "$name" "$(stats "$f.start" 1)" "$(stats "$f.start" 2)" \
-      "$(stats "$f.hwm" 1)" "$(stats "$f.click" 1)" "$(stats "$f.click" 2)"
+    printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s %-22s %-22s %-5s\n" "$setting" "$name" \
+      "$(stats "$f.start" 1)" "$(stats "$f.start" 2)" "$(stats "$f.hwm" 1)" "$(stats "$f.memory" 1)" \
+      "$(stats "$f.memory" 2)" "$(stats "$f.click" 1)" "$(stats "$f.click" 2)" \
+      "$(sort -n "$f.memory" | awk 'NR == 1 {print $3}')"
   done
 done
