@@ -15,6 +15,15 @@ REQUEST=$4
 PROBE=$5
 start_x
 start_wm
+# What the flood left in the server's queue for the program is read (and dropped) before the key
+# or close that came after it: the end is waited for up to 30 s.
+exit_after_backlog() {
+  local i
+  for i in 1 2 3; do
+    exit_code_of "$1"
+    [ "$EXIT_CODE" != running ] && return
+  done
+}
 
 for kind in configure ping expose unknown; do
   start_program "$PROGRAM"
@@ -34,7 +43,7 @@ for kind in configure ping expose unknown; do
     [ $((after - before)) -lt 2048 ]
   until_ok is_active "$W"
   xdotool key Escape
-  exit_code_of "$PID"
+  exit_after_backlog "$PID"
   check "$kind flood: Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 done
 
@@ -45,7 +54,7 @@ for run in $(seq 1 10); do
   FLOOD_PID=$!
   sleep 0.5
   wmctrl -ic "$W"
-  exit_code_of "$PID"
+  exit_after_backlog "$PID"
   [ "$EXIT_CODE" = 0 ] && honoured=$((honoured + 1))
   kill "$PID" "$FLOOD_PID" 2>/dev/null
   wait "$FLOOD_PID" 2>/dev/null

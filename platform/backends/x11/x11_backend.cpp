@@ -6,7 +6,9 @@
 #include <X11/extensions/shape.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -327,8 +329,22 @@ bool X11Backend::WaitEvents() {
   }
   // Blocks in poll() with no timeout: an idle program makes no system calls at all.
   while (!XPending(dpy_)) {
+    // A window marked by synthetic ConfigureNotify has its position asked once they have
+    // stopped coming for a moment: a window manager's one after a move costs a round trip a
+    // moment later; a flood of them costs none while it lasts.
+    int ask_in = -1;
+    if (std::any_of(windows_.begin(), windows_.end(),
+                    [](const auto& entry) { return entry.second.position_stale; })) {
+      const auto quiet = std::chrono::steady_clock::now() - last_position_news_;
+      if (quiet >= kPositionQuiet) {
+        if (AskStalePositions()) return true;  // what it found out is the core's to handle
+      } else {
+        ask_in = int(std::chrono::ceil<std::chrono::milliseconds>(kPositionQuiet - quiet).count());
+      }
+    }
     std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
-    const int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
+    int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
+    if (ask_in >= 0 && (timeout < 0 || ask_in < timeout)) timeout = ask_in;
     if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
     if (wait_source_) {
       wait_source_->Dispatch(fds);

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -39,9 +40,9 @@ struct XWindowRecord {
   ::Cursor cursor = 0;
   Pixmap first_frame = 0;  // the pixels shown the moment the window maps
   Rect exposed;
-  // A synthetic event for the window read and not yet handled (x11_read_filter.cpp): more of
+  // A synthetic event for the window read and not yet acted on (x11_read_filter.cpp): more of
   // the same cost nothing until it is.
-  bool position_asked = false;  // a ConfigureNotify: the server is asked where the window is
+  bool position_stale = false;  // a ConfigureNotify: the server is to be asked where it is
   bool close_asked = false;     // WM_DELETE_WINDOW
 };
 
@@ -126,6 +127,10 @@ class X11Backend : public Backend {
   void OnFocus(XEvent& e);
   void OnClientMessage(XEvent& e);
   void OnConfigure(XEvent& e);
+  // The client's position on the root (false: the window is gone), a round trip.
+  bool RootPosition(const XWindowRecord& w, int* x, int* y);
+  bool AskStalePositions();  // true when one was asked: the core may have news
+  void MovedTo(WindowId id, XWindowRecord& w, int x, int y);
   void OnMapping(XEvent& e);
   void OnExpose(XEvent& e);
   void OnDestroy(XEvent& e);
@@ -148,6 +153,9 @@ class X11Backend : public Backend {
   size_t queued_requests_ = 0;        // read, not yet handled
   size_t queued_pings_ = 0;           // _NET_WM_PING read, not yet answered
   size_t dropped_since_release_ = 0;  // synthetic events dropped on reading
+  // When a synthetic ConfigureNotify last marked a window, and how long they must have stopped.
+  std::chrono::steady_clock::time_point last_position_news_;
+  static constexpr std::chrono::milliseconds kPositionQuiet{50};
   static constexpr size_t kDroppedBeforeRelease = 4096;
   static constexpr size_t kMaxPendingPings = 16;
   uint64_t dropped_requests_ = 0;

@@ -232,21 +232,41 @@ void X11Backend::OnConfigure(XEvent& e) {
   // and the client is told so: those positions are steps on the way, not moves.
   if (has_wm_ && !w.mapped) return;
   const bool fixed = w.spec.style.frame != FrameKind::kSizable;
-  const bool from_server = !e.xconfigure.send_event;
-  if (fixed && from_server &&
-      (e.xconfigure.width != w.client.w || e.xconfigure.height != w.client.h)) {
+  if (fixed && (e.xconfigure.width != w.client.w || e.xconfigure.height != w.client.h)) {
     // Resized by a window manager that ignores the size hints (a maximise, say).
     KeepFixedSize(w);
     return;
   }
   int x = e.xconfigure.x, y = e.xconfigure.y;
-  if (!from_server || w.managed) {
-    // A real ConfigureNotify of a reparented window is relative to the frame, and a synthetic
-    // one may come from anyone: ask the server for the root position instead.
-    ::Window child;
-    if (!XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, &x, &y, &child))
-      return;  // gone meanwhile
+  // A real ConfigureNotify of a reparented window is relative to the frame: ask the server for
+  // the root position instead.
+  if (w.managed && !RootPosition(w, &x, &y)) return;
+  MovedTo(id, w, x, y);
+}
+
+bool X11Backend::RootPosition(const XWindowRecord& w, int* x, int* y) {
+  ::Window child;
+  return XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, x, y, &child);  // or gone
+}
+
+bool X11Backend::AskStalePositions() {
+  // A synthetic ConfigureNotify (a window manager's after a move, or anyone's) marked the window
+  // on reading; its position is asked of the server here, once the events read are handled: once
+  // however many came, and not at all while a flood of them is still being read.
+  bool asked = false;
+  for (auto& [id, w] : windows_) {
+    if (!w.position_stale) continue;
+    w.position_stale = false;
+    int x = 0, y = 0;
+    if ((has_wm_ && !w.mapped) || !RootPosition(w, &x, &y)) continue;
+    MovedTo(id, w, x, y);
+    asked = true;
   }
+  return asked;
+}
+
+void X11Backend::MovedTo(WindowId id, XWindowRecord& w, int x, int y) {
+  const bool fixed = w.spec.style.frame != FrameKind::kSizable;
   // From where the client is to where the logical outer rectangle is.
   Point outer;
   if (has_wm_) {

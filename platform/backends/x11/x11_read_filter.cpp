@@ -34,8 +34,8 @@ bool SyntheticIgnored(int type) {
   // Any client can send any event to our windows. What changes the program's picture of the
   // world (windows destroyed, mapped, reparented, focused) and what the user types or clicks is
   // taken only from the server: input comes from real devices or XTEST, as xterm has it by
-  // default. A window manager's synthetic ConfigureNotify is kept (its position is asked of the
-  // server again); client messages are the protocols' own channel.
+  // default. A window manager's synthetic ConfigureNotify marks the window (its position is
+  // asked of the server again); client messages are the protocols' own channel.
   return type != ClientMessage && type != ConfigureNotify;
 }
 
@@ -63,11 +63,14 @@ bool X11Backend::KeepOnRead(const XEvent& e) {
 bool X11Backend::KeepSyntheticOnRead(const XEvent& e) {
   if (SyntheticIgnored(e.type)) return false;
   if (e.type == ConfigureNotify) {
-    // What a synthetic ConfigureNotify says is not believed: it only makes the program ask the
-    // server where the window is, once however many come before the question is asked.
-    XWindowRecord* w = RecordOf(e.xconfigure.window);
-    if (!w || w->position_asked) return false;
-    return w->position_asked = true;
+    // What a synthetic ConfigureNotify says is not believed: it only marks the window, whose
+    // position is asked of the server once the events read are handled (AskStalePositions).
+    // It never takes a place in the queue.
+    if (XWindowRecord* w = RecordOf(e.xconfigure.window)) {
+      w->position_stale = true;
+      last_position_news_ = std::chrono::steady_clock::now();
+    }
+    return false;
   }
   const Atoms& a = conn_->atoms();
   const XClientMessageEvent& c = e.xclient;
@@ -104,9 +107,7 @@ bool X11Backend::KeepSyntheticOnRead(const XEvent& e) {
 
 void X11Backend::TakenFromQueue(const XEvent& e) {
   if (!e.xany.send_event) return;
-  if (e.type == ConfigureNotify) {
-    if (XWindowRecord* w = RecordOf(e.xconfigure.window)) w->position_asked = false;
-  } else if (IsLabelRequest(e)) {
+  if (IsLabelRequest(e)) {
     --queued_requests_;
   } else if (e.type == ClientMessage &&
              Atom(e.xclient.data.l[0]) == conn_->atoms().wm_delete_window) {
