@@ -3,7 +3,6 @@
 #include <toml++/toml.h>
 
 #include <set>
-#include <sstream>
 
 #include "platform/draw/font.h"
 #include "platform/system/system.h"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 #include "platform/draw/canvas.h"
 #include "platform/system/system.h"
@@ -48,14 +47,13 @@ void OpenHelp(const Unit& own) {
   std::string file = own.Text(window::kHelpFile);
   if (file.empty()) {
     // The program's own file name with its extension replaced by "hlp", in the current directory.
-    const std::filesystem::path exe = platform::os::ExecutablePath();
+    const std::string exe = platform::os::ExecutablePath();
     if (exe.empty()) return;
-    const std::string name = exe.filename().string();
+    const std::string name = platform::os::FileNameOf(exe);
     size_t dot = name.rfind('.');
     file = (dot == std::string::npos ? name : name.substr(0, dot)) + ".hlp";
   }
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return;  // no help file: nothing
+  if (!platform::os::IsRegularFile(file)) return;  // no help file: nothing
   // The viewer runs on its own; the program does not wait for it. A document is opened, not a
   // topic inside it, so the help context cannot be passed on.
   platform::os::OpenDocument(file);

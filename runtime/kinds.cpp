@@ -1,7 +1,7 @@
 // The kind tables: every setting of the window, label and button kinds with its type and
 // default, and the events each kind raises. Adding a setting is one row.
 #include <algorithm>
-#include <sstream>
+#include <charconv>
 
 #include "runtime/form_model.h"
 #include "runtime/units.h"
@@ -159,9 +159,11 @@ const EventDef* FindEvent(const KindInfo& kind, int32_t index) {
 }
 
 std::string Hex(uint32_t v) {
-  std::ostringstream s;
-  s << "0x" << std::hex << std::uppercase << v;
-  return s.str();
+  char digits[8];
+  auto end = std::to_chars(digits, digits + sizeof digits, v, 16).ptr;
+  std::string s = "0x";
+  for (const char* d = digits; d != end; ++d) s += char(*d >= 'a' ? *d - 'a' + 'A' : *d);
+  return s;
 }
 
 const KindInfo& Unit::Kind() const { return *FindKind(kind); }

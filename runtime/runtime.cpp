@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 #include "platform/controls/error_box.h"
@@ -51,10 +50,9 @@ Runtime* Runtime::Current() { return g_current; }
 void Runtime::InitRuntime() {
   if (config_.change_directory) {
     // The directory of the executable: its full path without the last separator and what follows.
-    if (const std::filesystem::path exe = platform::os::ExecutablePath(); !exe.empty()) {
-      std::error_code error;
-      std::filesystem::current_path(exe.parent_path(), error);
-      if (error) platform::os::Diagnose("cannot change directory: %s", error.message().c_str());
+    if (const std::string exe = platform::os::ExecutablePath(); !exe.empty()) {
+      const std::string error = platform::os::ChangeDirectory(platform::os::DirectoryOf(exe));
+      if (!error.empty()) platform::os::Diagnose("cannot change directory: %s", error.c_str());
     }
   }
   if (!platform_)

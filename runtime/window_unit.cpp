@@ -101,6 +101,10 @@ class WindowUnit : public platform::WindowHandler {
       default:
         break;  // the background colour alone
     }
+    // The picture is in the backing store now; it is drawn again only where the window itself
+    // shows through new damage (its controls repaint over it), so it is decoded again then
+    // rather than kept: a megabyte for the main window's.
+    picture_.Drop();
   }
 
  private:

@@ -27,6 +27,7 @@ class PushButton : public WindowHandler {
   explicit PushButton(PushButtonLook look) : look_(std::move(look)) {}
   int32_t OnMessage(Platform& platform, const Message& m) override;
   void Paint(Platform& platform, WindowId id, Canvas& canvas) override;
+  bool Opaque() const override { return true; }  // the face is filled first, whatever the look
   // A push button named by its caption, with one action, "click", that does what a click does.
   AccessibleDescription Describe(Platform& platform, WindowId id) override;
   bool DoAccessibleAction(Platform& platform, WindowId id, const std::string& action) override;

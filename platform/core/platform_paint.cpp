@@ -32,9 +32,15 @@ void Platform::PaintTree(WindowId id, Image& backing, Point origin, Rect clip) {
   // to its rectangle: what lies on top is painted last.
   Window* w = Find(id);
   if (!w) return;
-  {
-    Canvas canvas(backing, origin, clip.Translated(-origin.x, -origin.y).Intersect(w->client),
-                  ScaleOf(id), *parts_.text);
+  const Rect own_clip = clip.Translated(-origin.x, -origin.y).Intersect(w->client);
+  // Under an opaque child that covers the damage whole, nothing of this window would show: a
+  // pressed or focused button repaints without the picture beneath it being drawn first.
+  const bool covered = std::any_of(w->children.begin(), w->children.end(), [&](WindowId child) {
+    const Window* c = Find(child);
+    return c && c->visible && c->handler->Opaque() && c->rect.Intersect(own_clip) == own_clip;
+  });
+  if (!covered) {
+    Canvas canvas(backing, origin, own_clip, ScaleOf(id), *parts_.text);
     HandlerCall call(*this, w);
     w->handler->Paint(*this, id, canvas);
   }

@@ -19,6 +19,9 @@ class WindowHandler {
   // For key and mouse messages the result says whether the handler took the message.
   virtual int32_t OnMessage(Platform& /*platform*/, const Message& /*m*/) { return 0; }
   virtual void Paint(Platform& /*platform*/, WindowId /*id*/, Canvas& /*canvas*/) {}
+  // Whether Paint sets every pixel of the window's rectangle: what lies beneath it then need not
+  // be painted where it covers the damage whole.
+  virtual bool Opaque() const { return false; }
   // What the window is to a screen reader, and an action carried out for one (the platform
   // calls it only while the window takes input).
   virtual AccessibleDescription Describe(Platform& /*platform*/, WindowId /*id*/) { return {}; }

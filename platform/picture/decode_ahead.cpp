@@ -6,7 +6,7 @@
 
 namespace platform {
 
-PictureAhead::PictureAhead(ByteSpan data) {
+PictureAhead::PictureAhead(ByteSpan data) : data_(data) {
   if (data.empty()) return;
   auto decode = [data] { return DecodePicture(data); };
   try {
@@ -20,7 +20,11 @@ PictureAhead::PictureAhead(ByteSpan data) {
 }
 
 const Image* PictureAhead::Get() {
-  if (pending_.valid()) picture_ = pending_.get();
+  if (pending_.valid())
+    picture_ = pending_.get();
+  else if (!picture_ && !undecodable_ && !data_.empty())
+    picture_ = DecodePicture(data_);
+  undecodable_ = !picture_ && !data_.empty();
   return picture_ ? &*picture_ : nullptr;
 }
 

@@ -16,12 +16,18 @@ class PictureAhead {
   // Starts decoding. The bytes must stay alive and unchanged as long as this object lives.
   explicit PictureAhead(ByteSpan data);
 
-  // The picture; null when there is none or the data cannot be read.
+  // The picture; null when there is none or the data cannot be read. After Drop it is decoded
+  // again, on the calling thread.
   const Image* Get();
+  // Lets the decoded pixels go, for a picture drawn into a backing store and seldom again: the
+  // next Get decodes it anew.
+  void Drop() { picture_.reset(); }
 
  private:
+  ByteSpan data_;
   std::future<std::optional<Image>> pending_;
   std::optional<Image> picture_;
+  bool undecodable_ = false;  // decoding failed once: it is not tried again
 };
 
 }  // namespace platform

@@ -22,6 +22,15 @@ void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();
 
+// Paths as the system spells them (UTF-8). The directory a path names its last part in, as
+// the path gives it ("" when it gives none; a root keeps its separator), and that last part.
+std::string DirectoryOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+// Whether path names an existing ordinary file (following links).
+bool IsRegularFile(const std::string& path);
+// Makes dir the current directory; the reason when it cannot, else empty.
+std::string ChangeDirectory(const std::string& dir);
+
 // A shared library opened on first use, and the address of one of its symbols. Nothing (and
 // *why, for the user) when the library is not there.
 class Library {

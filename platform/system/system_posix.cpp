@@ -7,10 +7,12 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/system/system.h"
 
@@ -22,6 +24,23 @@ std::string ExecutablePath() {
   char path[PATH_MAX] = {};
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ChangeDirectory(const std::string& dir) {
+  return chdir(dir.c_str()) == 0 ? std::string() : std::string(strerror(errno));
 }
 
 std::optional<Library> Library::Open(const char* name, std::string* why) {
@@ -83,8 +102,8 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
-// The face names Chinese forms name most, in code page 936 and in UTF-8: converting them needs no
-// iconv module (which the C library loads from a file of its own, the first time).
+// The face names Chinese forms name most, in code page 936 and in UTF-8: converting them either
+// way needs no iconv module (which the C library loads from a file of its own, the first time).
 constexpr struct {
   std::string_view cp936, utf8;
 } kKnownFaces[] = {
@@ -103,6 +122,10 @@ std::optional<std::string> Cp936ToUtf8(std::string_view cp936) {
 }
 
 std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::string(utf8);
+  for (const auto& face : kKnownFaces)
+    if (face.utf8 == utf8) return std::string(face.cp936);
   return Convert("CP936", "UTF-8", utf8);
 }
 

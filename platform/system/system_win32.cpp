@@ -23,6 +23,36 @@ std::string ExecutablePath() {
   }
 }
 
+namespace {
+// Where the last part of a path begins: after its last separator, or after a drive's colon.
+size_t LastPartStart(const std::string& path) {
+  const size_t sep = path.find_last_of("\\/:");
+  return sep == std::string::npos ? 0 : sep + 1;
+}
+}  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t start = LastPartStart(path);
+  if (start == 0) return {};
+  size_t end = start - 1;  // the separator (or the drive's colon)
+  // A root keeps its separator ("C:\\", "\\"); a drive alone keeps its colon ("C:").
+  if (path[end] == ':' || end == 0 || path[end - 1] == ':') ++end;
+  return path.substr(0, end);
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(LastPartStart(path)); }
+
+bool IsRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Utf8ToUtf16(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+std::string ChangeDirectory(const std::string& dir) {
+  if (SetCurrentDirectoryW(Utf8ToUtf16(dir).c_str())) return {};
+  return "error " + std::to_string(GetLastError());
+}
+
 std::optional<Library> Library::Open(const char* name, std::string* why) {
   // The system's own directory only: a library of the same name beside the program, or in the
   // working directory, is never taken for it.

@@ -1,0 +1,81 @@
+// What the operating system layer answers the same way everywhere: face names between UTF-8 and
+// code page 936 (the common ones without the system's converter, the rest through it), and the
+// parts of a path the way the system spells them.
+#include "platform/system/system.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::os::Cp936ToUtf8;
+using platform::os::Utf8ToCp936;
+
+TEST(SystemTest, FaceNamesConvertBothWaysToTheirCodePage936Bytes) {
+  const struct {
+    const char* utf8;
+    const char* cp936;
+  } kCases[] = {
+      {"宋体", "\xCB\xCE\xCC\xE5"},
+      {"黑体", "\xBA\xDA\xCC\xE5"},
+      {"新宋体", "\xD0\xC2\xCB\xCE\xCC\xE5"},
+      {"楷体", "\xBF\xAC\xCC\xE5"},
+      {"仿宋", "\xB7\xC2\xCB\xCE"},
+      {"微软雅黑", "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA"},
+      {"蓝砂纪", "\xC0\xB6\xC9\xB0\xBC\xCD"},  // no common face: the system converts it
+      {"宋体 Bold", "\xCB\xCE\xCC\xE5 Bold"},
+      {"Arial", "Arial"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Utf8ToCp936(c.utf8), std::optional<std::string>(c.cp936));
+    EXPECT_EQ(Cp936ToUtf8(c.cp936), std::optional<std::string>(c.utf8));
+  }
+}
+
+TEST(SystemTest, TextWithoutACodePage936FormIsRefused) {
+  EXPECT_EQ(Utf8ToCp936("\xF0\x9F\x8E\x81"), std::nullopt);  // a character code page 936 lacks
+  EXPECT_EQ(Utf8ToCp936("\xC3"), std::nullopt);              // malformed UTF-8
+  EXPECT_EQ(Cp936ToUtf8("\xCB"), std::nullopt);              // a lead byte without its trail
+}
+
+TEST(SystemTest, PathsSplitIntoDirectoryAndName) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* name;
+  } kCases[] = {
+#ifdef _WIN32
+      {"C:\\Program Files\\lanshaji-gifts.exe", "C:\\Program Files", "lanshaji-gifts.exe"},
+      {"C:\\lanshaji-gifts.exe", "C:\\", "lanshaji-gifts.exe"},
+      {"C:lanshaji-gifts.exe", "C:", "lanshaji-gifts.exe"},
+      {"\\\\server\\share\\a.exe", "\\\\server\\share", "a.exe"},
+      {"D:/games/a.exe", "D:/games", "a.exe"},
+#else
+      {"/usr/bin/lanshaji-gifts", "/usr/bin", "lanshaji-gifts"},
+      {"/lanshaji-gifts", "/", "lanshaji-gifts"},
+      {"/opt/蓝砂纪/a.b.c", "/opt/蓝砂纪", "a.b.c"},
+#endif
+      {"lanshaji-gifts", "", "lanshaji-gifts"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::os::DirectoryOf(c.path), c.directory);
+    EXPECT_EQ(platform::os::FileNameOf(c.path), c.name);
+  }
+}
+
+TEST(SystemTest, OnlyAnOrdinaryFileIsARegularFile) {
+  const std::string source = SOURCE_DIR;
+  EXPECT_TRUE(platform::os::IsRegularFile(source + "/CMakeLists.txt"));
+  EXPECT_FALSE(platform::os::IsRegularFile(source + "/assets"));
+  EXPECT_FALSE(platform::os::IsRegularFile(source + "/no such file"));
+  EXPECT_FALSE(platform::os::IsRegularFile(""));
+}
+
+TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
+  EXPECT_NE(platform::os::ChangeDirectory(SOURCE_DIR "/no such directory"), "");
+  EXPECT_EQ(platform::os::ChangeDirectory("."), "");
+}
+
+}  // namespace
