@@ -202,6 +202,19 @@ TEST(WindowBuildTest, TheMainWindowPictureTilesIntoTheRowsBelowIt) {
     }
 }
 
+TEST(WindowBuildTest, TheMainWindowRepaintedWholeLooksAsItFirstDid) {
+  // The decoded picture is not kept once drawn: painting the window again decodes it anew.
+  RuntimeHarness t;
+  runtime::Runtime& rt = t.Start();
+  rt.InitRuntime();
+  rt.LoadStartWindow(kMain);
+  const platform::WindowId main = t.Top(kMain);
+  const platform::Image first = *t.p().CaptureClient(main);
+  t.p().Invalidate(main);
+  const platform::Image again = *t.p().CaptureClient(main);
+  EXPECT_TRUE(first.pixels == again.pixels);
+}
+
 }  // namespace
 
 namespace {

@@ -206,4 +206,62 @@ TEST(PlatformTest, TheFirstFrameAlreadyShowsWhereTheFocusIs) {
       << "the window is activated before its first frame, so nothing changes once it is seen";
 }
 
+// Fills its window with its colour and counts how often it was asked to.
+struct CountingPainter : WindowHandler {
+  Colour colour;
+  bool opaque;
+  int* paints;
+  CountingPainter(Colour c, bool o, int* n) : colour(c), opaque(o), paints(n) {}
+  void Paint(Platform& p, WindowId id, Canvas& c) override {
+    ++*paints;
+    c.FillRect(p.ClientRect(id), colour);
+  }
+  bool Opaque() const override { return opaque; }
+};
+
+TEST(PlatformTest, WhatAnOpaqueChildCoversWholeIsNotPaintedBeneathIt) {
+  HeadlessPlatform h;
+  Platform& p = *h.platform;
+  int top_paints = 0, child_paints = 0, glass_paints = 0;
+  WindowId top = MakeTop(p, std::make_unique<CountingPainter>(Rgb(0, 128, 0), false, &top_paints));
+  WindowId button = p.CreateChild({top, {10, 10, 40, 20}, 1, false, false,
+                                   std::make_unique<CountingPainter>(Rgb(255, 0, 0), true,
+                                                                     &child_paints)});
+  WindowId glass = p.CreateChild({top, {100, 10, 40, 20}, 2, false, false,
+                                  std::make_unique<CountingPainter>(Rgb(0, 0, 255), false,
+                                                                    &glass_paints)});
+  p.Show(button, ShowMode::kNormal);
+  p.Show(glass, ShowMode::kNormal);
+  p.Show(top, ShowMode::kNormal);
+  const struct {
+    const char* what;
+    WindowId window;
+    Rect damage;
+    int top_paints, button_paints;
+  } kCases[] = {
+      {"the opaque child whole", button, {0, 0, 40, 20}, 0, 1},
+      {"inside the opaque child", top, {15, 15, 10, 5}, 0, 1},
+      {"the opaque child and beyond", top, {5, 10, 40, 20}, 1, 1},
+      {"a child that is not opaque", glass, {0, 0, 40, 20}, 1, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    p.CaptureClient(top);
+    top_paints = child_paints = 0;
+    p.Invalidate(c.window, c.damage);
+    auto image = p.CaptureClient(top);
+    EXPECT_EQ(top_paints, c.top_paints);
+    EXPECT_EQ(child_paints, c.button_paints);
+    EXPECT_EQ(ColourOf(image->At(20, 20)), Rgb(255, 0, 0));
+    EXPECT_EQ(ColourOf(image->At(5, 15)), Rgb(0, 128, 0));
+  }
+  // Hidden, it covers nothing.
+  p.Show(button, ShowMode::kHide);
+  p.CaptureClient(top);
+  top_paints = 0;
+  p.Invalidate(top, {15, 15, 10, 5});
+  EXPECT_EQ(ColourOf(p.CaptureClient(top)->At(20, 20)), Rgb(0, 128, 0));
+  EXPECT_EQ(top_paints, 1);
+}
+
 }  // namespace
