@@ -13,6 +13,28 @@
 #include "platform/core/platform.h"
 #include "platform/system/system.h"
 
+// ATK itself is opened with its bridge, when there is a bus to publish on: the program does not
+// link it, so a start without a screen reader maps neither. Its functions are called through
+// this table, bound once by AtkPublisher::Start before any of them is used.
+namespace {
+struct AtkApi {
+  decltype(&::atk_object_get_type) object_get_type;
+  decltype(&::atk_component_get_type) component_get_type;
+  decltype(&::atk_action_get_type) action_get_type;
+  decltype(&::atk_window_get_type) window_get_type;
+  decltype(&::atk_util_get_type) util_get_type;
+  decltype(&::atk_state_set_new) state_set_new;
+  decltype(&::atk_state_set_add_state) state_set_add_state;
+  decltype(&::atk_object_notify_state_change) object_notify_state_change;
+  decltype(&::atk_object_set_name) object_set_name;
+  decltype(&::atk_object_get_name) object_get_name;
+  decltype(&::atk_object_set_role) object_set_role;
+  decltype(&::atk_object_set_parent) object_set_parent;
+  decltype(&::atk_object_get_parent) object_get_parent;
+};
+AtkApi atk;
+}  // namespace
+
 // One ATK object per node: the application (window id 0), a window (which also implements
 // AtkWindow, whose signals announce activation), a label or a button (AtkAction).
 struct LsAccessible {
@@ -98,14 +120,14 @@ void ActionInit(gpointer g, gpointer) {
 
 void WindowInit(gpointer, gpointer) {}
 
-G_DEFINE_TYPE_WITH_CODE(LsAccessible, ls_accessible, ATK_TYPE_OBJECT,
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-                            G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+G_DEFINE_TYPE_WITH_CODE(LsAccessible, ls_accessible, atk.object_get_type(),
+                        G_IMPLEMENT_INTERFACE(atk.component_get_type(), ComponentInit)
+                            G_IMPLEMENT_INTERFACE(atk.action_get_type(), ActionInit))
 
 void ls_accessible_init(LsAccessible*) {}
 
 void ls_accessible_class_init(LsAccessibleClass* klass) {
-  AtkObjectClass* k = ATK_OBJECT_CLASS(klass);
+  AtkObjectClass* k = &klass->parent_class;
   k->get_n_children = [](AtkObject* o) -> gint {
     auto* self = reinterpret_cast<LsAccessible*>(o);
     const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
@@ -116,11 +138,11 @@ void ls_accessible_class_init(LsAccessibleClass* klass) {
     const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
     if (!n || i < 0 || size_t(i) >= n->children.size()) return nullptr;
     AtkObject* child = self->owner->ObjectOf(n->children[size_t(i)].id);
-    return child ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+    return child ? static_cast<AtkObject*>(g_object_ref(child)) : nullptr;
   };
   k->get_index_in_parent = [](AtkObject* o) -> gint {
     auto* self = reinterpret_cast<LsAccessible*>(o);
-    AtkObject* parent = atk_object_get_parent(o);
+    AtkObject* parent = atk.object_get_parent(o);
     if (!self->owner || !parent) return -1;
     const AccessibleNode* p = self->owner->NodeOf(reinterpret_cast<LsAccessible*>(parent)->id);
     for (size_t i = 0; p && i < p->children.size(); ++i)
@@ -129,27 +151,27 @@ void ls_accessible_class_init(LsAccessibleClass* klass) {
   };
   k->ref_state_set = [](AtkObject* o) -> AtkStateSet* {
     auto* self = reinterpret_cast<LsAccessible*>(o);
-    AtkStateSet* set = atk_state_set_new();
+    AtkStateSet* set = atk.state_set_new();
     const AccessibleNode* n = self->owner ? self->owner->NodeOf(self->id) : nullptr;
     if (!n) {
-      atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+      atk.state_set_add_state(set, ATK_STATE_DEFUNCT);
       return set;
     }
     const platform::AccessibleState& s = n->state;
-    if (s.showing) atk_state_set_add_state(set, ATK_STATE_SHOWING);
-    if (s.showing) atk_state_set_add_state(set, ATK_STATE_VISIBLE);
-    if (s.sensitive) atk_state_set_add_state(set, ATK_STATE_SENSITIVE);
-    if (s.sensitive) atk_state_set_add_state(set, ATK_STATE_ENABLED);
-    if (s.focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
-    if (s.focused) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
-    if (s.active) atk_state_set_add_state(set, ATK_STATE_ACTIVE);
-    if (s.modal) atk_state_set_add_state(set, ATK_STATE_MODAL);
+    if (s.showing) atk.state_set_add_state(set, ATK_STATE_SHOWING);
+    if (s.showing) atk.state_set_add_state(set, ATK_STATE_VISIBLE);
+    if (s.sensitive) atk.state_set_add_state(set, ATK_STATE_SENSITIVE);
+    if (s.sensitive) atk.state_set_add_state(set, ATK_STATE_ENABLED);
+    if (s.focusable) atk.state_set_add_state(set, ATK_STATE_FOCUSABLE);
+    if (s.focused) atk.state_set_add_state(set, ATK_STATE_FOCUSED);
+    if (s.active) atk.state_set_add_state(set, ATK_STATE_ACTIVE);
+    if (s.modal) atk.state_set_add_state(set, ATK_STATE_MODAL);
     return set;
   };
 }
 
 G_DEFINE_TYPE_WITH_CODE(LsWindow, ls_window, ls_accessible_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+                        G_IMPLEMENT_INTERFACE(atk.window_get_type(), WindowInit))
 void ls_window_init(LsWindow*) {}
 void ls_window_class_init(LsWindowClass*) {}
 
@@ -215,6 +237,31 @@ bool IsWindow(const AccessibleNode& n) {
 }  // namespace
 
 namespace platform {
+namespace {
+
+template <typename F>
+bool Bind(const os::Library& library, const char* name, F* f) {
+  *f = reinterpret_cast<F>(library.Symbol(name));
+  return *f != nullptr;
+}
+
+bool BindAtk(const os::Library& l) {
+  return Bind(l, "atk_object_get_type", &atk.object_get_type) &&
+         Bind(l, "atk_component_get_type", &atk.component_get_type) &&
+         Bind(l, "atk_action_get_type", &atk.action_get_type) &&
+         Bind(l, "atk_window_get_type", &atk.window_get_type) &&
+         Bind(l, "atk_util_get_type", &atk.util_get_type) &&
+         Bind(l, "atk_state_set_new", &atk.state_set_new) &&
+         Bind(l, "atk_state_set_add_state", &atk.state_set_add_state) &&
+         Bind(l, "atk_object_notify_state_change", &atk.object_notify_state_change) &&
+         Bind(l, "atk_object_set_name", &atk.object_set_name) &&
+         Bind(l, "atk_object_get_name", &atk.object_get_name) &&
+         Bind(l, "atk_object_set_role", &atk.object_set_role) &&
+         Bind(l, "atk_object_set_parent", &atk.object_set_parent) &&
+         Bind(l, "atk_object_get_parent", &atk.object_get_parent);
+}
+
+}  // namespace
 
 std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
@@ -222,8 +269,11 @@ std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   auto bridge = os::Library::Open("libatk-bridge-2.0.so.0", nullptr);
   if (!bridge) return nullptr;
   auto init = reinterpret_cast<int (*)(int*, char***)>(bridge->Symbol("atk_bridge_adaptor_init"));
-  if (!init) return nullptr;
+  // The bridge has loaded ATK: this is the same library, bound once and kept.
+  auto library = os::Library::Open("libatk-1.0.so.0", nullptr);
+  if (!init || !library || !BindAtk(*library)) return nullptr;
   bridge->Keep();  // the bridge's threads and D-Bus objects live as long as the process
+  library->Keep();  // its types are registered with GObject for good
 
   auto impl = std::make_unique<Impl>();
   impl->platform = platform;
@@ -231,7 +281,7 @@ std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   g_main_context_acquire(impl->context);
   g_impl = impl.get();
 
-  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+  auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(atk.util_get_type()));
   util->get_root = []() -> AtkObject* { return g_impl ? g_impl->app : nullptr; };
   util->get_toolkit_name = []() -> const gchar* { return os::ProgramName().c_str(); };
   util->get_toolkit_version = []() -> const gchar* { return "1.0"; };
@@ -241,10 +291,10 @@ std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   auto* app = static_cast<LsAccessible*>(g_object_new(ls_accessible_get_type(), nullptr));
   app->owner = impl.get();
   app->id = 0;
-  impl->app = ATK_OBJECT(app);
-  atk_object_set_role(impl->app, ATK_ROLE_APPLICATION);
+  impl->app = &app->parent;
+  atk.object_set_role(impl->app, ATK_ROLE_APPLICATION);
   impl->tree = platform->AccessibleTree();
-  atk_object_set_name(impl->app, impl->tree.name.c_str());
+  atk.object_set_name(impl->app, impl->tree.name.c_str());
   auto publisher = std::unique_ptr<AtkPublisher>(new AtkPublisher(std::move(impl)));
   if (init(nullptr, nullptr) != 0) return nullptr;
   publisher->Sync();
@@ -268,7 +318,7 @@ void AtkPublisher::Sync() {
   AccessibleNode before = std::move(m.tree);
   m.tree = m.platform->AccessibleTree();
   m.nodes = NodesUnder(m.tree);
-  if (before.name != m.tree.name) atk_object_set_name(m.app, m.tree.name.c_str());
+  if (before.name != m.tree.name) atk.object_set_name(m.app, m.tree.name.c_str());
 
   // Objects for new nodes first, so that every event names an object that can be asked about;
   // roles and names of every node as they are now.
@@ -280,13 +330,13 @@ void AtkPublisher::Sync() {
         auto* a = static_cast<LsAccessible*>(g_object_new(type, nullptr));
         a->owner = &m;
         a->id = c.id;
-        o = ATK_OBJECT(a);
+        o = &a->parent;
         m.objects[c.id] = o;
       }
-      atk_object_set_parent(o, m.ObjectOf(parent.id));
-      atk_object_set_role(o, AtkRoleOf(c.role));
-      if (const char* name = atk_object_get_name(o); !name || c.name != name)
-        atk_object_set_name(o, c.name.c_str());
+      atk.object_set_parent(o, m.ObjectOf(parent.id));
+      atk.object_set_role(o, AtkRoleOf(c.role));
+      if (const char* name = atk.object_get_name(o); !name || c.name != name)
+        atk.object_set_name(o, c.name.c_str());
       walk(c);
     }
   };
@@ -311,25 +361,25 @@ void AtkPublisher::Sync() {
         if (IsWindow(*c.node)) g_signal_emit_by_name(o, "create");
         break;
       case AccessibleChange::kDeactivated:
-        atk_object_notify_state_change(o, ATK_STATE_ACTIVE, FALSE);
+        atk.object_notify_state_change(o, ATK_STATE_ACTIVE, FALSE);
         g_signal_emit_by_name(o, "deactivate");
         break;
       case AccessibleChange::kShowing:
-        atk_object_notify_state_change(o, ATK_STATE_VISIBLE, c.on);
-        atk_object_notify_state_change(o, ATK_STATE_SHOWING, c.on);
+        atk.object_notify_state_change(o, ATK_STATE_VISIBLE, c.on);
+        atk.object_notify_state_change(o, ATK_STATE_SHOWING, c.on);
         break;
       case AccessibleChange::kSensitive:
-        atk_object_notify_state_change(o, ATK_STATE_SENSITIVE, c.on);
-        atk_object_notify_state_change(o, ATK_STATE_ENABLED, c.on);
+        atk.object_notify_state_change(o, ATK_STATE_SENSITIVE, c.on);
+        atk.object_notify_state_change(o, ATK_STATE_ENABLED, c.on);
         break;
       case AccessibleChange::kActivated:
         g_signal_emit_by_name(o, "activate");
-        atk_object_notify_state_change(o, ATK_STATE_ACTIVE, TRUE);
+        atk.object_notify_state_change(o, ATK_STATE_ACTIVE, TRUE);
         break;
       case AccessibleChange::kRenamed:
         break;  // set in the walk above, which tells the listeners
       case AccessibleChange::kFocused:
-        atk_object_notify_state_change(o, ATK_STATE_FOCUSED, c.on);
+        atk.object_notify_state_change(o, ATK_STATE_FOCUSED, c.on);
         break;
     }
   }
