@@ -4,8 +4,9 @@
 #   start -> mapped, start -> pixels final (bench/probe polls the window's image until it settles),
 #   peak resident memory (VmHWM), click on the button -> gift-sources window mapped and final,
 # plus the system calls and CPU time of 5 idle seconds. Prints medians and ranges. With
-# SETTINGS="openbox bare weston" it measures under weston with XWayland too. With OTHER=path it
-# measures the program against another build of itself (before and after a change) instead of
+# SETTINGS="openbox bare weston" it measures under weston with XWayland too; "openbox+bus" is
+# openbox with a private session bus and at-spi2-core's accessibility bus, as a screen reader's
+# user has them. With OTHER=path it measures the program against another build of itself (before and after a change) instead of
 # the baseline.
 # Usage: bench/measure.sh [BUILD_DIR]
 set -u
@@ -65,8 +66,18 @@ stats() { sort -n -k"$2" "$1" | awk -v c="$2" '{v[NR]=$c} END {m = NR % 2 ? v[(N
 
 for setting in $SETTINGS; do
   unset PROBE_INPUT_DISPLAY
+  unset DBUS_SESSION_BUS_ADDRESS
   if [ "$setting" = bare ]; then
     start_desktop none
+  elif [ "$setting" = openbox+bus ]; then
+    # A screen reader's set-up: a private session bus with at-spi2-core's accessibility bus.
+    start_desktop openbox
+    read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
+    E2E_PIDS+=("$pid")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
   else
     start_desktop "$setting"
   fi
