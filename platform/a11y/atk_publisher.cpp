@@ -272,7 +272,7 @@ std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
   // The bridge has loaded ATK: this is the same library, bound once and kept.
   auto library = os::Library::Open("libatk-1.0.so.0", nullptr);
   if (!init || !library || !BindAtk(*library)) return nullptr;
-  bridge->Keep();  // the bridge's threads and D-Bus objects live as long as the process
+  bridge->Keep();   // the bridge's threads and D-Bus objects live as long as the process
   library->Keep();  // its types are registered with GObject for good
 
   auto impl = std::make_unique<Impl>();

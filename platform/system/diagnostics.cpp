@@ -1,6 +1,10 @@
+#include <cxxabi.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <typeinfo>
 
 #include "platform/system/system.h"
 
@@ -40,3 +44,17 @@ void Diagnose(const char* format, ...) {
 }
 
 }  // namespace platform::os
+
+// What an exception nothing caught says before the process aborts, in place of the C++ library's
+// own handler of the same name: the same sentence through the program's diagnostics, but without
+// the library's name demangler, 37 KB of code every start would otherwise map for a message that
+// is never meant to be seen. The type is given as the compiler spells it (c++filt reads it).
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  if (const std::type_info* type = abi::__cxa_current_exception_type())
+    platform::os::Diagnose("terminate called after throwing an instance of '%s'", type->name());
+  else
+    platform::os::Diagnose("terminate called without an active exception");
+  std::abort();
+}
+}  // namespace __gnu_cxx

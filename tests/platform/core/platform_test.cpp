@@ -224,12 +224,12 @@ TEST(PlatformTest, WhatAnOpaqueChildCoversWholeIsNotPaintedBeneathIt) {
   Platform& p = *h.platform;
   int top_paints = 0, child_paints = 0, glass_paints = 0;
   WindowId top = MakeTop(p, std::make_unique<CountingPainter>(Rgb(0, 128, 0), false, &top_paints));
-  WindowId button = p.CreateChild({top, {10, 10, 40, 20}, 1, false, false,
-                                   std::make_unique<CountingPainter>(Rgb(255, 0, 0), true,
-                                                                     &child_paints)});
-  WindowId glass = p.CreateChild({top, {100, 10, 40, 20}, 2, false, false,
-                                  std::make_unique<CountingPainter>(Rgb(0, 0, 255), false,
-                                                                    &glass_paints)});
+  auto child = [&](Rect r, Colour colour, bool opaque, int* paints) {
+    return p.CreateChild(
+        {top, r, 1, false, false, std::make_unique<CountingPainter>(colour, opaque, paints)});
+  };
+  WindowId button = child({10, 10, 40, 20}, Rgb(255, 0, 0), true, &child_paints);
+  WindowId glass = child({100, 10, 40, 20}, Rgb(0, 0, 255), false, &glass_paints);
   p.Show(button, ShowMode::kNormal);
   p.Show(glass, ShowMode::kNormal);
   p.Show(top, ShowMode::kNormal);

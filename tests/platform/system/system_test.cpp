@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
 namespace {
 
 using platform::os::Cp936ToUtf8;
@@ -76,6 +79,16 @@ TEST(SystemTest, OnlyAnOrdinaryFileIsARegularFile) {
 TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
   EXPECT_NE(platform::os::ChangeDirectory(SOURCE_DIR "/no such directory"), "");
   EXPECT_EQ(platform::os::ChangeDirectory("."), "");
+}
+
+TEST(SystemDeathTest, AnExceptionNothingCatchesIsNamedInTheDiagnosticsBeforeTheAbort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        platform::os::SetProgramName("system-test");
+        std::thread([] { throw std::length_error("too long"); }).join();
+      },
+      "system-test: terminate called after throwing an instance of '.*length_error'");
 }
 
 }  // namespace
