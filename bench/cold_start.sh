@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cold start: the page cache dropped before every start (needs root), the program and the
-# baseline in alternation, start -> final pixels of the main window as tools/probe sees it, on a
+# Cold start: the page cache dropped before every start (needs root), the program, the bare
+# baseline and (where it was built) the FLTK one in alternation, start -> final pixels of the main window as tools/probe sees it, on a
 # private Xvfb with openbox. Prints medians and ranges.
 # Usage: bench/cold_start.sh [BUILD_DIR]   (RUNS=6 by default)
 set -u
@@ -24,8 +24,11 @@ cold() {  # program, title: start -> final in ms, from a cold page cache
 for i in $(seq 1 "$RUNS"); do
   cold "$BUILD/lanshaji-gifts" "$MAIN_TITLE" >>"$E2E_TMP/ours"
   cold "$BUILD/bench/baseline" "baseline $MAIN_TITLE" >>"$E2E_TMP/baseline"
+  [ -x "$BUILD/bench/baseline_fltk" ] &&
+    cold "$BUILD/bench/baseline_fltk" "fltk $MAIN_TITLE" >>"$E2E_TMP/fltk"
 done
-for name in ours baseline; do
+for name in ours baseline fltk; do
+  [ -s "$E2E_TMP/$name" ] || continue
   sort -n "$E2E_TMP/$name" | awk -v n="$name" '{v[NR] = $1} END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "%-9s cold start -> final: %7.1f ms (%.1f-%.1f), %d runs\n", n, m, v[1], v[NR], NR }'

@@ -20,6 +20,8 @@ build=(
 show=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick)
 test=(
   clang libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # bench/: the FLTK program the start is measured against
+  libfltk1.3-dev
   # what the sound and accessibility tests play and listen through
   timgm6mb-soundfont libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus
   wmctrl strace desktop-file-utils appstream dpkg-dev file
