@@ -29,11 +29,14 @@ for kind in request activate size paint; do
   xdotool key Escape
   exit_code_of "$PID"
   check "$kind flood: Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+  # One still running would be found in the next round in place of the new one, and waited for.
+  [ "$EXIT_CODE" = running ] && kill "$PID"
 done
 
 start_wine_program "$BUILD/lanshaji-gifts.exe"
 wine "$FLOOD" "$MAIN_TITLE" close 5 >/dev/null 2>&1 &
+FLOOD_PID=$!
 exit_code_of "$PID"
 check "a flood of WM_CLOSE closes the program, with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
-wait
+wait "$FLOOD_PID"
 finish

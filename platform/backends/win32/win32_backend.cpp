@@ -304,17 +304,63 @@ void Win32Backend::PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r) {
 
 void Win32Backend::AnswerRequest(uint32_t token, int32_t answer) { answers_[token] = answer; }
 
+namespace {
+
+// Messages a window never gets through its queue: those the system sends (SendMessage, inside
+// its own calls) and never posts, and WM_QUIT, which goes to a thread. One taken from the queue
+// for a window was posted by another program, and is dropped unseen: a flood of forged
+// activations or sizes costs no more than reading it.
+bool ForgedWhenQueued(UINT message) {
+  switch (message) {
+    case WM_QUIT:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_NCACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SIZE:
+    case WM_MOVE:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_SHOWWINDOW:
+    case WM_DPICHANGED:
+    case WM_GETOBJECT:
+    case WM_CREATE:
+    case WM_DESTROY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The next message, the user's input before anything posted: the system hands out posted
+// messages first, so another program posting as fast as it can would otherwise hold back every
+// click and key. Waits for one when wait is set; false when there is none (or GetMessage fails).
+bool NextMessage(MSG* msg, bool wait) {
+  if (PeekMessageW(msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) return true;
+  if (!wait) return PeekMessageW(msg, nullptr, 0, 0, PM_REMOVE);
+  return GetMessageW(msg, nullptr, 0, 0) != -1;  // WM_QUIT comes back as itself
+}
+
+// How many messages are handled before the core runs again (its own queue, painting), whatever
+// keeps coming.
+constexpr int kBatch = 64;
+
+}  // namespace
+
 bool Win32Backend::WaitEvents() {
   // GetMessage blocks without a timeout: an idle program wakes for nothing.
   MSG msg;
-  const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-  if (got <= 0) return false;
-  do {
-    if (msg.message == WM_QUIT) return false;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  } while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-  return true;
+  if (!NextMessage(&msg, true)) return false;
+  for (int handled = 1;; ++handled) {
+    if (msg.message == WM_QUIT && !msg.hwnd) return false;
+    if (!(msg.hwnd && ForgedWhenQueued(msg.message))) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (handled == kBatch || !NextMessage(&msg, false)) return true;
+  }
 }
 
 }  // namespace platform::win32
