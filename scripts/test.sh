@@ -39,9 +39,10 @@ if [ "${QUICK:-0}" != 1 ]; then
   cmake --build build-release -j "$jobs"
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-sanitize -j "$jobs"
-  # The X11 stress and the flood measure memory, which means nothing under the sanitizers (their
-  # quarantine keeps what is freed); the headless stress runs here for its leak check.
-  (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood)$')
+  # The X11 stress and the floods measure memory, which means nothing under the sanitizers (their
+  # quarantine keeps what is freed), and hold clicks to ten seconds under a flood, which the
+  # sanitizers' slowdown does not meet; the headless stress runs here for its leak check.
+  (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood|events)$')
   bash scripts/fuzz.sh
   CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-tsan -j "$jobs"
