@@ -239,26 +239,20 @@ bool IsWindow(const AccessibleNode& n) {
 namespace platform {
 namespace {
 
-template <typename F>
-bool Bind(const os::Library& library, const char* name, F* f) {
-  *f = reinterpret_cast<F>(library.Symbol(name));
-  return *f != nullptr;
-}
-
 bool BindAtk(const os::Library& l) {
-  return Bind(l, "atk_object_get_type", &atk.object_get_type) &&
-         Bind(l, "atk_component_get_type", &atk.component_get_type) &&
-         Bind(l, "atk_action_get_type", &atk.action_get_type) &&
-         Bind(l, "atk_window_get_type", &atk.window_get_type) &&
-         Bind(l, "atk_util_get_type", &atk.util_get_type) &&
-         Bind(l, "atk_state_set_new", &atk.state_set_new) &&
-         Bind(l, "atk_state_set_add_state", &atk.state_set_add_state) &&
-         Bind(l, "atk_object_notify_state_change", &atk.object_notify_state_change) &&
-         Bind(l, "atk_object_set_name", &atk.object_set_name) &&
-         Bind(l, "atk_object_get_name", &atk.object_get_name) &&
-         Bind(l, "atk_object_set_role", &atk.object_set_role) &&
-         Bind(l, "atk_object_set_parent", &atk.object_set_parent) &&
-         Bind(l, "atk_object_get_parent", &atk.object_get_parent);
+  return l.Bind("atk_object_get_type", &atk.object_get_type) &&
+         l.Bind("atk_component_get_type", &atk.component_get_type) &&
+         l.Bind("atk_action_get_type", &atk.action_get_type) &&
+         l.Bind("atk_window_get_type", &atk.window_get_type) &&
+         l.Bind("atk_util_get_type", &atk.util_get_type) &&
+         l.Bind("atk_state_set_new", &atk.state_set_new) &&
+         l.Bind("atk_state_set_add_state", &atk.state_set_add_state) &&
+         l.Bind("atk_object_notify_state_change", &atk.object_notify_state_change) &&
+         l.Bind("atk_object_set_name", &atk.object_set_name) &&
+         l.Bind("atk_object_get_name", &atk.object_get_name) &&
+         l.Bind("atk_object_set_role", &atk.object_set_role) &&
+         l.Bind("atk_object_set_parent", &atk.object_set_parent) &&
+         l.Bind("atk_object_get_parent", &atk.object_get_parent);
 }
 
 }  // namespace

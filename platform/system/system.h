@@ -46,6 +46,12 @@ class Library {
   Library(const Library&) = delete;
   ~Library();
   void* Symbol(const char* name) const;  // null when it has none of that name
+  // Sets *f to the function of that name; false when the library has none.
+  template <typename F>
+  bool Bind(const char* name, F* f) const {
+    *f = reinterpret_cast<F>(Symbol(name));
+    return *f != nullptr;
+  }
   // The library stays loaded for the rest of the process (its own threads may outlive us).
   void Keep() { kept_ = true; }
 

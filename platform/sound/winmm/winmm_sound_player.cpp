@@ -18,12 +18,6 @@ constexpr size_t kWordsPerBuffer = 60000 / sizeof(DWORD) / 3 * 3;
 constexpr size_t kMinLoopBytes = 64 * 1024;
 constexpr size_t kMaxLoopBytes = 4 * 1024 * 1024;
 
-template <typename F>
-bool Bind(const os::Library& library, const char* name, F* f) {
-  *f = reinterpret_cast<F>(library.Symbol(name));
-  return *f != nullptr;
-}
-
 uint32_t Le(const uint8_t* p, int n) {
   uint32_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -82,21 +76,20 @@ std::optional<WinmmApi> WinmmApi::Load(std::string* why) {
   // Loaded for the rest of the run: the system's audio threads run its code until they end.
   library->Keep();
   const os::Library& l = *library;
-  const bool all = Bind(l, "waveOutGetNumDevs", &api.waveOutGetNumDevs) &&
-                   Bind(l, "waveOutOpen", &api.waveOutOpen) &&
-                   Bind(l, "waveOutPrepareHeader", &api.waveOutPrepareHeader) &&
-                   Bind(l, "waveOutWrite", &api.waveOutWrite) &&
-                   Bind(l, "waveOutReset", &api.waveOutReset) &&
-                   Bind(l, "waveOutUnprepareHeader", &api.waveOutUnprepareHeader) &&
-                   Bind(l, "waveOutClose", &api.waveOutClose) &&
-                   Bind(l, "midiStreamOpen", &api.midiStreamOpen) &&
-                   Bind(l, "midiStreamProperty", &api.midiStreamProperty) &&
-                   Bind(l, "midiOutPrepareHeader", &api.midiOutPrepareHeader) &&
-                   Bind(l, "midiStreamOut", &api.midiStreamOut) &&
-                   Bind(l, "midiStreamRestart", &api.midiStreamRestart) &&
-                   Bind(l, "midiOutReset", &api.midiOutReset) &&
-                   Bind(l, "midiOutUnprepareHeader", &api.midiOutUnprepareHeader) &&
-                   Bind(l, "midiStreamClose", &api.midiStreamClose);
+  const bool all =
+      l.Bind("waveOutGetNumDevs", &api.waveOutGetNumDevs) &&
+      l.Bind("waveOutOpen", &api.waveOutOpen) &&
+      l.Bind("waveOutPrepareHeader", &api.waveOutPrepareHeader) &&
+      l.Bind("waveOutWrite", &api.waveOutWrite) && l.Bind("waveOutReset", &api.waveOutReset) &&
+      l.Bind("waveOutUnprepareHeader", &api.waveOutUnprepareHeader) &&
+      l.Bind("waveOutClose", &api.waveOutClose) && l.Bind("midiStreamOpen", &api.midiStreamOpen) &&
+      l.Bind("midiStreamProperty", &api.midiStreamProperty) &&
+      l.Bind("midiOutPrepareHeader", &api.midiOutPrepareHeader) &&
+      l.Bind("midiStreamOut", &api.midiStreamOut) &&
+      l.Bind("midiStreamRestart", &api.midiStreamRestart) &&
+      l.Bind("midiOutReset", &api.midiOutReset) &&
+      l.Bind("midiOutUnprepareHeader", &api.midiOutUnprepareHeader) &&
+      l.Bind("midiStreamClose", &api.midiStreamClose);
   if (!all) {
     *why = "winmm.dll lacks functions this program uses";
     return std::nullopt;
