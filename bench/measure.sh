@@ -5,8 +5,8 @@
 #   peak resident memory (VmHWM), click on the button -> gift-sources window mapped and final,
 # plus the system calls and CPU time of 5 idle seconds. Prints medians and ranges. With
 # SETTINGS="openbox bare weston" it measures under weston with XWayland too; "openbox+bus" is
-# openbox with a private session bus and at-spi2-core's accessibility bus, as a screen reader's
-# user has them. With FLTK=1 the FLTK program that draws the same windows
+# openbox with a private session bus and at-spi2-core's accessibility bus, as most desktops run
+# them; "openbox+reader" the same with the status a screen reader sets when it runs. With FLTK=1 the FLTK program that draws the same windows
 # (bench/baseline_fltk.cpp) runs in the same alternation. With OTHER=path it measures the program
 # against another build of itself (before and after a change) instead of the baseline.
 # Usage: bench/measure.sh [BUILD_DIR]
@@ -71,15 +71,18 @@ for setting in $SETTINGS; do
   unset DBUS_SESSION_BUS_ADDRESS
   if [ "$setting" = bare ]; then
     start_desktop none
-  elif [ "$setting" = openbox+bus ]; then
-    # A screen reader's set-up: a private session bus with at-spi2-core's accessibility bus.
+  elif [ "$setting" = openbox+bus ] || [ "$setting" = openbox+reader ]; then
+    # A private session bus with at-spi2-core's accessibility bus, its status in memory only.
     start_desktop openbox
     read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
     E2E_PIDS+=("$pid")
     export DBUS_SESSION_BUS_ADDRESS=$address
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
+    [ "$setting" = openbox+reader ] && dbus-send --session --print-reply --dest=org.a11y.Bus \
+      /org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
+      string:ScreenReaderEnabled variant:boolean:true >/dev/null
   else
     start_desktop "$setting"
   fi

@@ -20,7 +20,7 @@ limits() {
 # The same build as the sanitizer pass of scripts/test.sh, which it reuses when it is there.
 B=build-sanitize
 CC=clang CXX=clang++ cmake -S . -B $B -DFUZZ=ON -DSANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(form_loader picture font_record request sound)
+targets=(form_loader picture font_record request sound bus_message)
 cmake --build $B -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 mkdir -p $B/findings
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
@@ -39,7 +39,7 @@ run() {
   fi
 }
 status=0
-for pair in "form_loader picture" "font_record request" "sound"; do
+for pair in "form_loader picture" "font_record request" "sound bus_message"; do
   pids=()
   for t in $pair; do run "$t" & pids+=($!); done
   for p in "${pids[@]}"; do wait "$p" || status=1; done

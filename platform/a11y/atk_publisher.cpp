@@ -3,8 +3,6 @@
 #include <atk/atk.h>
 #include <glib.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <utility>
@@ -258,8 +256,6 @@ bool BindAtk(const os::Library& l) {
 }  // namespace
 
 std::unique_ptr<AtkPublisher> AtkPublisher::Start(Platform* platform) {
-  if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
-    return nullptr;
   auto bridge = os::Library::Open("libatk-bridge-2.0.so.0", nullptr);
   if (!bridge) return nullptr;
   auto init = reinterpret_cast<int (*)(int*, char***)>(bridge->Symbol("atk_bridge_adaptor_init"));

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# A screen reader's view: on a private session bus with at-spi2-core's accessibility bus, a
-# pyatspi script finds the application, its windows, labels and button, clicks the button through
-# its action and follows the dialog until Esc closes it (accessible_check.py).
+# A screen reader's view: on a private session bus with at-spi2-core's accessibility bus, the
+# program publishes nothing while the desktop's status says nobody listens, and everything once a
+# screen reader says it runs; then a pyatspi script finds the application, its windows, labels
+# and button, clicks the button through its action and follows the dialog until Esc closes it
+# (accessible_check.py). A program that cannot ask the session bus publishes at once; NO_AT_BRIDGE=1
+# keeps it from publishing.
 # Usage: accessible.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -10,10 +13,21 @@ start_wm
 read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
 E2E_PIDS+=("$pid")
 export DBUS_SESSION_BUS_ADDRESS=$address
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
+# The status kept in memory: what this test sets never reaches the machine's own settings.
+GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
 E2E_PIDS+=($!)
 check "the accessibility bus is named on the root window" until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
+bridge_loaded() { grep -q libatk-bridge "/proc/$1/maps"; }
+
 start_program "$PROGRAM"
+sleep 1  # the status is answered within milliseconds: the bridge would be there by now
+check "nobody listening: the accessibility bridge is not loaded" bash -c "! grep -q libatk-bridge /proc/$PID/maps"
+# As a screen reader does when it starts (waiting for the answer: a Set sent without waiting was
+# seen not to take effect).
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+  org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:ScreenReaderEnabled \
+  variant:boolean:true >/dev/null
+check "a screen reader says it runs: the bridge is loaded" until_ok bridge_loaded "$PID"
 # Debian's own Python, where python3-pyatspi lives.
 /usr/bin/python3 "$(dirname "$0")/accessible_check.py"
 check "a screen reader finds and follows what the user sees" [ $? = 0 ]
@@ -22,4 +36,16 @@ xdotool key Escape
 exit_code_of "$PID"
 check "the program ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 check "nothing on standard error" [ ! -s "$E2E_TMP/stderr" ]
+
+DBUS_SESSION_BUS_ADDRESS= start_program "$PROGRAM"
+check "no session bus to ask: the bridge is loaded all the same" until_ok bridge_loaded "$PID"
+xdotool key Escape
+exit_code_of "$PID"
+check "and the program ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+
+NO_AT_BRIDGE=1 start_program "$PROGRAM"
+sleep 1
+check "NO_AT_BRIDGE=1: no bridge, though a screen reader runs" bash -c "! grep -q libatk-bridge /proc/$PID/maps"
+xdotool key Escape
+exit_code_of "$PID"
 finish

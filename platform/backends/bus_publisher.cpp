@@ -1,0 +1,70 @@
+#include "platform/backends/bus_publisher.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/a11y/atk_publisher.h"
+#include "platform/a11y/bus/assistive_status.h"
+#include "platform/backends/x11/x11_backend.h"
+
+namespace platform {
+namespace {
+
+class BusPublisher final : public AccessibilityPublisher, public os::PollSource {
+ public:
+  BusPublisher(Platform& platform, x11::X11Backend* x11, std::unique_ptr<AssistiveStatus> status)
+      : platform_(platform), x11_(x11), status_(std::move(status)) {
+    x11_->SetWaitSource(this);
+  }
+  ~BusPublisher() override { x11_->SetWaitSource(nullptr); }
+
+  void Sync() override {
+    if (atk_) return atk_->Sync();
+    if (given_up_ || !Wanted()) return;
+    status_.reset();  // nothing more to learn from it
+    atk_ = AtkPublisher::Start(&platform_);
+    given_up_ = !atk_;  // no bridge: nothing to serve, ever
+  }
+
+  int Prepare(std::vector<pollfd>* fds) override {
+    if (atk_) return atk_->Prepare(fds);
+    return status_ ? status_->Prepare(fds) : -1;
+  }
+
+  void Dispatch(const std::vector<pollfd>& fds) override {
+    if (atk_) return atk_->Dispatch(fds);
+    if (status_) status_->Dispatch(fds);
+  }
+
+ private:
+  // Whether the tree is to be published: the desktop asks for it, or cannot say.
+  bool Wanted() const {
+    return !status_ || (status_->answer() != AssistiveStatus::Answer::kWaiting &&
+                        status_->answer() != AssistiveStatus::Answer::kNo);
+  }
+
+  Platform& platform_;
+  x11::X11Backend* x11_;
+  std::unique_ptr<AssistiveStatus> status_;  // nothing: the bus cannot be asked
+  std::unique_ptr<AtkPublisher> atk_;
+  bool given_up_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AccessibilityPublisher> StartBusPublisher(Platform& platform,
+                                                          x11::X11Backend* x11) {
+  // NO_AT_BRIDGE=1 keeps the bridge off, as it does for GTK.
+  if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
+    return nullptr;
+  if (!x11->HasAccessibilityBus()) return nullptr;
+  // The session bus keeps the desktop's status; without one the tree is published, as before
+  // anyone could ask.
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::unique_ptr<AssistiveStatus> status = address ? AssistiveStatus::Ask(address) : nullptr;
+  auto publisher = std::make_unique<BusPublisher>(platform, x11, std::move(status));
+  publisher->Sync();  // starts at once what is not waiting for an answer
+  return publisher;
+}
+
+}  // namespace platform
