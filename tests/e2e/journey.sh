@@ -77,10 +77,12 @@ check "the main window is active again" until_ok is_active "$W"
 check "and enabled" bash -c "xprop -id $W _LANSHAJI_DISABLED | grep -q '= 0'"
 
 # Again, after moving and minimising the first one.
+read -r mx my _ <<<"$(geometry "$W")"
 click_at "$W" 512 424
 G=$(win_wait "$GIFT_TITLE")
 xdotool windowmove "$(frame_of "$G")" 20 30
 sleep 0.2
+# Openbox minimises the main window with the modal window and brings both back, animated.
 xdotool windowminimize "$G"
 sleep 0.3
 wmctrl -ia "$W"
@@ -92,11 +94,11 @@ until_ok win_gone "$GIFT_TITLE"
 # here as the user would, by the task bar (the return of the focus is checked above).
 until_ok is_active "$W" || { wmctrl -ia "$W"; sleep 0.5; }
 until_ok is_active "$W"
+# A click while the restoring animation still moves the main window lands on the desktop.
+main_back() { [ "$(geometry "$W" | cut -d' ' -f1-2)" = "$mx $my" ]; }
+check "the main window is back where it was" until_ok main_back
 click_at "$W" 512 424
-# The first click after that is sometimes lost as well (the old code too; not yet understood):
-# a second one opens the window, which is what is checked here.
-G=$(win_wait "$GIFT_TITLE") || { click_at "$W" 512 424; G=$(win_wait "$GIFT_TITLE"); } ||
-  { check "the gift-sources window opens again" false; finish; }
+G=$(win_wait "$GIFT_TITLE") || { check "the gift-sources window opens again" false; finish; }
 read -r hx hy hw hh <<<"$(geometry "$(frame_of "$G")")"
 check "opened again, it is at the centre again ($hx,$hy)" [ "$hx $hy" = "$gx $gy" ]
 until_ok is_active "$G"
