@@ -184,7 +184,7 @@ std::optional<Message> DecodeMessage(std::string_view bytes) {
     if (!ok || r.pos() > fields_end) return std::nullopt;
   }
   if (m.serial == 0 || !r.Align(8) || bytes.size() - r.pos() != body_length) return std::nullopt;
-  m.body = bytes.substr(r.pos());
+  m.body.assign(bytes.substr(r.pos()));
   return m;
 }
 

@@ -33,7 +33,7 @@ struct Message {
   uint32_t serial = 0;
   uint32_t reply_serial = 0;  // 0: none
   std::string path, interface, member, signature, sender;
-  std::string_view body;  // within the bytes it was decoded from
+  std::string body;
 };
 
 // How many bytes the message at the front of `data` takes: 0 while not all of it has arrived;
