@@ -20,7 +20,19 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
 
   void Sync() override {
     if (atk_) return atk_->Sync();
-    if (given_up_ || !Wanted()) return;
+    if (given_up_) return;
+    if (status_) {
+      const AssistiveStatus::Answer answer = status_->answer();
+      if (answer == AssistiveStatus::Answer::kWaiting || answer == AssistiveStatus::Answer::kNo)
+        return;
+      // The session bus could not say: published where the display names a bus, as before
+      // anyone could ask; else there is most likely none.
+      if (answer == AssistiveStatus::Answer::kUnknown && !x11_->HasAccessibilityBus()) {
+        given_up_ = true;
+        status_.reset();
+        return;
+      }
+    }
     status_.reset();  // nothing more to learn from it
     atk_ = AtkPublisher::Start(&platform_);
     given_up_ = !atk_;  // no bridge: nothing to serve, ever
@@ -37,15 +49,9 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
   }
 
  private:
-  // Whether the tree is to be published: the desktop asks for it, or cannot say.
-  bool Wanted() const {
-    return !status_ || (status_->answer() != AssistiveStatus::Answer::kWaiting &&
-                        status_->answer() != AssistiveStatus::Answer::kNo);
-  }
-
   Platform& platform_;
   x11::X11Backend* x11_;
-  std::unique_ptr<AssistiveStatus> status_;  // nothing: the bus cannot be asked
+  std::unique_ptr<AssistiveStatus> status_;  // nothing: the session bus cannot be asked
   std::unique_ptr<AtkPublisher> atk_;
   bool given_up_ = false;
 };
@@ -57,11 +63,13 @@ std::unique_ptr<AccessibilityPublisher> StartBusPublisher(Platform& platform,
   // NO_AT_BRIDGE=1 keeps the bridge off, as it does for GTK.
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
     return nullptr;
-  if (!x11->HasAccessibilityBus()) return nullptr;
-  // The session bus keeps the desktop's status; without one the tree is published, as before
-  // anyone could ask.
+  // The session bus keeps the desktop's status, and finds the accessibility bus for the bridge
+  // where the display does not name it: at-spi2-core's launcher leaves the root window's property
+  // unset in a Wayland session, where the program runs on XWayland. Without a session bus, the
+  // display's word is all there is.
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::unique_ptr<AssistiveStatus> status = address ? AssistiveStatus::Ask(address) : nullptr;
+  if (!status && !x11->HasAccessibilityBus()) return nullptr;
   auto publisher = std::make_unique<BusPublisher>(platform, x11, std::move(status));
   publisher->Sync();  // starts at once what is not waiting for an answer
   return publisher;

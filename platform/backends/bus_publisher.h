@@ -1,6 +1,7 @@
-// Linux's accessibility: the accessible tree published on the AT-SPI bus through ATK, once the
-// display has such a bus and the desktop wants the tree (AssistiveStatus), or cannot say whether
-// it does. Served from the X backend's wait for as long as it lives.
+// Linux's accessibility: the accessible tree published on the AT-SPI bus through ATK once the
+// desktop wants it (AssistiveStatus on the session bus), or, where the session bus cannot say,
+// once the display names an accessibility bus. Served from the X backend's wait for as long as it
+// lives.
 #pragma once
 
 #include <memory>
@@ -14,8 +15,8 @@ namespace x11 {
 class X11Backend;
 }
 
-// Nothing when the display names no accessibility bus: then nothing more is loaded, asked or
-// woken for.
+// Nothing when there is neither a session bus to ask nor an accessibility bus named by the
+// display: then nothing more is loaded, asked or woken for.
 std::unique_ptr<AccessibilityPublisher> StartBusPublisher(Platform& platform, x11::X11Backend* x11);
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 # screen reader says it runs; then a pyatspi script finds the application, its windows, labels
 # and button, clicks the button through its action and follows the dialog until Esc closes it
 # (accessible_check.py). A program that cannot ask the session bus publishes at once; NO_AT_BRIDGE=1
-# keeps it from publishing.
+# keeps it from publishing; with no bus named on the display (a Wayland session) the session bus
+# leads to it.
 # Usage: accessible.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -48,4 +49,15 @@ sleep 1
 check "NO_AT_BRIDGE=1: no bridge, though a screen reader runs" bash -c "! grep -q libatk-bridge /proc/$PID/maps"
 xdotool key Escape
 exit_code_of "$PID"
+
+# As in a Wayland session, where the launcher names no bus on the X root window: the session bus
+# tells the bridge (and the screen reader) where it is.
+xprop -root -remove AT_SPI_BUS
+start_program "$PROGRAM"
+/usr/bin/python3 "$(dirname "$0")/accessible_check.py" >"$E2E_TMP/wayland-session.log"
+check "no bus named on the display: a screen reader still finds and follows the windows" [ $? = 0 ]
+until_ok is_active "$W"
+xdotool key Escape
+exit_code_of "$PID"
+check "and the program ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 finish
