@@ -16,7 +16,7 @@ SystemParts Parts(x11::X11Backend* x11) {
     return SdlSoundPlayer::Open(why);
   };
   if (x11) {
-    // Only when the display names a bus: without one nothing more is loaded, asked or woken for.
+    // Only when someone listens (bus_publisher.h): otherwise ATK and its bridge are never loaded.
     parts.start_accessibility = [x11](Platform& p) { return StartBusPublisher(p, x11); };
   }
   return parts;

@@ -16,7 +16,6 @@ enum HeaderField : uint8_t {
   kPath = 1,
   kInterface = 2,
   kMember = 3,
-  kErrorName = 4,
   kReplySerial = 5,
   kDestination = 6,
   kSender = 7,
