@@ -246,38 +246,6 @@ class Loader {
   const AssetLookup& assets_;
 };
 
-// The line of the first byte outside the ASCII range that stands outside a string or a comment,
-// or 0. TOML allows such bytes nowhere else, and the parser's test of them for Unicode spaces
-// reaches undefined behaviour for some (U+00A1 to U+0499, U+2D6E to U+3167): they are refused
-// before it sees them.
-int NonAsciiOutsideStrings(std::string_view text) {
-  int line = 1;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-    } else if (c == '#') {
-      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-    } else if (c == '"' || c == '\'') {
-      const bool multi = text.substr(i, 3) == std::string(3, c);
-      const std::string_view close = multi ? text.substr(i, 3) : text.substr(i, 1);
-      i += close.size();
-      while (i < text.size() && text.substr(i, close.size()) != close) {
-        if (text[i] == '\n') {
-          if (!multi) return 0;  // an unclosed string: the parser says so
-          ++line;
-        }
-        if (c == '"' && text[i] == '\\') ++i;  // an escape: the next character is taken whole
-        ++i;
-      }
-      i += close.size() - 1;
-    } else if (static_cast<unsigned char>(c) >= 0x80) {
-      return line;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 FormLoadResult LoadForm(std::string_view file_name, std::string_view text,
@@ -287,8 +255,6 @@ FormLoadResult LoadForm(std::string_view file_name, std::string_view text,
     result.error = std::string(file_name) + ":" + std::to_string(line) + ": " + message;
     return result;
   };
-  if (int line = NonAsciiOutsideStrings(text))
-    return fail(line, "characters outside the ASCII range belong in strings and comments only");
   toml::table root;
   try {
     root = toml::parse(text, file_name);

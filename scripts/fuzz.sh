@@ -2,19 +2,35 @@
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
 # them two at a time from a fresh copy of the seed corpus and the regression inputs. By default
 # (what CI runs) each makes FUZZ_RUNS inputs (100,000) from a fixed seed, so the same commit gets
-# the same verdict every time; the sound target makes FUZZ_SOUND_RUNS (2,000), as SDL_mixer and
-# FluidSynth take 20 ms or more over each WAV or MIDI input. FUZZ_SECONDS=N instead fuzzes each for N seconds from a random
-# seed, growing build-sanitize/corpus/ from run to run: open-ended fuzzing, by hand. Any finding
-# fails the run and leaves its input in build-sanitize/findings/.
+# the same verdict every time (see fixed() below); the sound target makes FUZZ_SOUND_RUNS
+# (2,000), as SDL_mixer and FluidSynth take 20 ms or more over each WAV or MIDI input.
+# FUZZ_SECONDS=N instead fuzzes each for N seconds from a random seed, growing
+# build-sanitize/corpus/ from run to run: open-ended fuzzing, by hand. Any finding fails the run
+# and leaves its input in build-sanitize/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 limits() {
   if [ -n "${FUZZ_SECONDS:-}" ]; then
     echo -max_total_time="$FUZZ_SECONDS"
   elif [ "$1" = sound ]; then
-    echo -seed=1 -runs="${FUZZ_SOUND_RUNS:-2000}"
+    echo -seed=1 -reload=0 -runs="${FUZZ_SOUND_RUNS:-2000}"
+  elif [ "$1" = request ] || [ "$1" = bus_message ]; then
+    # Values that differ from run to run reach these two targets' comparisons (the bus status
+    # compares the clock with its deadline): the comparison log is left out of fixed runs.
+    echo -seed=1 -reload=0 -use_cmp=0 -runs="${FUZZ_RUNS:-100000}"
   else
-    echo -seed=1 -runs="${FUZZ_RUNS:-100000}"
+    echo -seed=1 -reload=0 -runs="${FUZZ_RUNS:-100000}"
+  fi
+}
+# A fixed seed alone does not fix the inputs made: libFuzzer learns constants from the values
+# the code compares, pointers among them, which move with address-space randomisation and with
+# the size of the environment on the stack (so the environment is a fixed one); and it reloads
+# the corpus every second, timing which inputs it mixes in. Runs by hand keep all of that.
+fixed() {
+  if [ -n "${FUZZ_SECONDS:-}" ]; then
+    "$@"
+  else
+    setarch "$(uname -m)" -R env -i PATH=/usr/bin:/bin LSAN_OPTIONS="$LSAN_OPTIONS" "$@"
   fi
 }
 # The same build as the sanitizer pass of scripts/test.sh, which it reuses when it is there.
@@ -31,9 +47,11 @@ run() {
   cp -n tests/fuzz/corpus/"$t"/* "$work"/ 2>/dev/null || true
   [ -d tests/fuzz/regressions/"$t" ] && cp -n tests/fuzz/regressions/"$t"/* "$work"/ 2>/dev/null
   # An input that takes a minute has hung: a finding.
-  if $B/tests/fuzz/fuzz_"$t" $(limits "$t") -rss_limit_mb=2048 -timeout=60 \
+  if fixed $B/tests/fuzz/fuzz_"$t" $(limits "$t") -rss_limit_mb=2048 -timeout=60 \
        -artifact_prefix=$B/findings/"$t"- "$work" >$B/"$t".log 2>&1; then
-    echo "fuzz $t: $(grep -o 'Done [0-9]* runs' $B/"$t".log), no finding"
+    # The coverage reached, to compare with another run of the same commit.
+    echo "fuzz $t: $(grep -o 'Done [0-9]* runs' $B/"$t".log), no finding;" \
+      "$(grep -E '^#[0-9]+[[:space:]]+DONE' $B/"$t".log | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+')"
   else
     echo "fuzz $t: FINDING"; tail -n 30 $B/"$t".log; return 1
   fi

@@ -55,6 +55,12 @@ TEST(FormLoaderTest, BrokenFormsAreRefusedWithFileAndLine) {
       {"window = 0x52010077\n[[unit]]\nnumber = 1\nkind = \"window\"\n[[unit]]\nnumber = 2\nkind = "
        "\"label\"\nfont = \"zz11\"\n",
        "f.toml:8: a font record must be hex digits"},
+      // Characters beyond ASCII outside a string, one from each range the parser's test for
+      // spaces once left undefined (the sanitizer build stops at it): a parse error, no more.
+      {"window = 0x520\"\u0190\"\n", "f.toml:1: "},
+      {"window = 0x52010077\n[[unit]]\nnumber = 1\u3002\n", "f.toml:3: "},
+      {"window = 0x52010077 \ufb30\n", "f.toml:1: "},
+      {"\u00e9 = 1\n", "f.toml:1: "},
   };
   auto assets = [](std::string_view) -> const Bytes* { return nullptr; };
   for (const BrokenForm& c : cases) {
