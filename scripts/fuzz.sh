@@ -15,8 +15,10 @@ limits() {
   elif [ "$1" = sound ]; then
     echo -seed=1 -reload=0 -runs="${FUZZ_SOUND_RUNS:-2000}"
   elif [ "$1" = request ] || [ "$1" = bus_message ]; then
-    # Values that differ from run to run reach these two targets' comparisons (the bus status
-    # compares the clock with its deadline): the comparison log is left out of fixed runs.
+    # Values that differ from run to run reach these two targets' comparisons: the bus status
+    # compares the clock with its deadline; the program the request target starts decodes its
+    # picture on a second thread, whose allocations interleave with the first's, so addresses
+    # differ. The comparison log is left out of their fixed runs.
     echo -seed=1 -reload=0 -use_cmp=0 -runs="${FUZZ_RUNS:-100000}"
   else
     echo -seed=1 -reload=0 -runs="${FUZZ_RUNS:-100000}"
