@@ -2,6 +2,7 @@
 # Cold start: the page cache dropped before every start (needs root), the program, the bare
 # baseline and (where it was built) the FLTK one in alternation, start -> final pixels of the main window as tools/probe sees it, on a
 # private Xvfb with openbox. Prints medians and ranges.
+# With BUS=1 a session bus and at-spi2-core's accessibility bus run too, as on most desktops.
 # Usage: bench/cold_start.sh [BUILD_DIR]   (RUNS=6 by default)
 set -u
 cd "$(dirname "$0")/.."
@@ -11,6 +12,7 @@ source tests/e2e/lib.sh
 [ -w /proc/sys/vm/drop_caches ] || { echo "dropping the page cache needs root"; exit 1; }
 start_x
 start_wm
+[ -n "${BUS:-}" ] && { start_accessibility_bus || exit 1; }
 cold() {  # program, title: start -> final in ms, from a cold page cache
   local out
   sync

@@ -72,17 +72,9 @@ for setting in $SETTINGS; do
   if [ "$setting" = bare ]; then
     start_desktop none
   elif [ "$setting" = openbox+bus ] || [ "$setting" = openbox+reader ]; then
-    # A private session bus with at-spi2-core's accessibility bus, its status in memory only.
     start_desktop openbox
-    read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
-    E2E_PIDS+=("$pid")
-    export DBUS_SESSION_BUS_ADDRESS=$address
-    GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-    E2E_PIDS+=($!)
-    until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
-    [ "$setting" = openbox+reader ] && dbus-send --session --print-reply --dest=org.a11y.Bus \
-      /org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status \
-      string:ScreenReaderEnabled variant:boolean:true >/dev/null
+    start_accessibility_bus
+    [ "$setting" = openbox+reader ] && say_screen_reader_runs
   else
     start_desktop "$setting"
   fi

@@ -11,23 +11,13 @@ source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 start_x
 start_wm
-read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
-E2E_PIDS+=("$pid")
-export DBUS_SESSION_BUS_ADDRESS=$address
-# The status kept in memory: what this test sets never reaches the machine's own settings.
-GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
-E2E_PIDS+=($!)
-check "the accessibility bus is named on the root window" until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
+check "the accessibility bus is named on the root window" start_accessibility_bus
 bridge_loaded() { grep -q libatk-bridge "/proc/$1/maps"; }
 
 start_program "$PROGRAM"
 sleep 1  # the status is answered within milliseconds: the bridge would be there by now
 check "nobody listening: the accessibility bridge is not loaded" bash -c "! grep -q libatk-bridge /proc/$PID/maps"
-# As a screen reader does when it starts (waiting for the answer: a Set sent without waiting was
-# seen not to take effect).
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-  org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:ScreenReaderEnabled \
-  variant:boolean:true >/dev/null
+say_screen_reader_runs
 check "a screen reader says it runs: the bridge is loaded" until_ok bridge_loaded "$PID"
 # Debian's own Python, where python3-pyatspi lives.
 /usr/bin/python3 "$(dirname "$0")/accessible_check.py"

@@ -34,6 +34,27 @@ start_wm() {
         xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id'; do sleep 0.05; done
 }
 
+# A private session bus with at-spi2-core's accessibility bus, as most desktops run them, and
+# DBUS_SESSION_BUS_ADDRESS naming it; the status kept in memory, so that nothing set here reaches
+# the machine's own settings. Fails if the accessibility bus is not named on the root window.
+start_accessibility_bus() {
+  local address pid
+  read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
+  E2E_PIDS+=("$pid")
+  export DBUS_SESSION_BUS_ADDRESS=$address
+  GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
+  E2E_PIDS+=($!)
+  until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"
+}
+
+# As a screen reader says it runs (waiting for the answer: a Set sent without waiting was seen
+# not to take effect).
+say_screen_reader_runs() {
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:ScreenReaderEnabled \
+    variant:boolean:true >/dev/null
+}
+
 # Polls a command every 20 ms for up to 5 seconds.
 until_ok() {
   local i
