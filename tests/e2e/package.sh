@@ -9,6 +9,9 @@ check "the desktop entry validates" desktop-file-validate "$SRC/packaging/cn.lan
 check "the metainfo validates" appstreamcli validate --no-net "$SRC/packaging/cn.lanshaji.Gifts.metainfo.xml"
 note=$(readelf -n "$BUILD/lanshaji-gifts")
 check "the executable carries its package note" bash -c "grep -q FDO <<<'$note' && grep -q '\"version\":\"1.0.0.0\"' <<<'$note' && grep -q '蓝砂纪礼包大全' <<<'$note'"
+# Debug information, where the build makes it, lies beside the executable: a cold start would
+# read it from disk with the code.
+check "the executable carries no debug information" bash -c "! readelf -S '$BUILD/lanshaji-gifts' | grep -q '\.debug_'"
 
 cmake --install "$BUILD" --prefix "$E2E_TMP/prefix" >/dev/null
 P=$E2E_TMP/prefix/share
