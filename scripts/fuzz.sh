@@ -32,7 +32,9 @@ fixed() {
   if [ -n "${FUZZ_SECONDS:-}" ]; then
     "$@"
   else
-    setarch "$(uname -m)" -R env -i PATH=/usr/bin:/bin LSAN_OPTIONS="$LSAN_OPTIONS" "$@"
+    # The suppressions named from the checkout's root, where the fuzzers run: a clone's path
+    # would otherwise lengthen the environment.
+    setarch "$(uname -m)" -R env -i PATH=/usr/bin:/bin LSAN_OPTIONS=suppressions=tests/lsan.supp "$@"
   fi
 }
 # The same build as the sanitizer pass of scripts/test.sh, which it reuses when it is there.
