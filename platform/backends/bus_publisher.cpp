@@ -25,15 +25,14 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
       const AssistiveStatus::Answer answer = status_->answer();
       if (answer == AssistiveStatus::Answer::kWaiting || answer == AssistiveStatus::Answer::kNo)
         return;
+      status_.reset();  // nothing more to learn from it
       // The session bus could not say: published where the display names a bus, as before
       // anyone could ask; else there is most likely none.
       if (answer == AssistiveStatus::Answer::kUnknown && !x11_->HasAccessibilityBus()) {
         given_up_ = true;
-        status_.reset();
         return;
       }
     }
-    status_.reset();  // nothing more to learn from it
     atk_ = AtkPublisher::Start(&platform_);
     given_up_ = !atk_;  // no bridge: nothing to serve, ever
   }
