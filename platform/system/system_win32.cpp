@@ -53,10 +53,26 @@ std::string ChangeDirectory(const std::string& dir) {
   return "error " + std::to_string(GetLastError());
 }
 
+namespace {
+
+// A library of the system's own directory, by its full path: how Windows 7 without the update
+// that brought LOAD_LIBRARY_SEARCH_SYSTEM32 (KB2533623) is asked for it.
+HMODULE LoadFromSystemDirectory(const std::wstring& name) {
+  std::wstring path(MAX_PATH, L'\0');
+  const UINT n = GetSystemDirectoryW(path.data(), UINT(path.size()));
+  if (n == 0 || n >= path.size()) return nullptr;
+  path.resize(n);
+  return LoadLibraryExW((path + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace
+
 std::optional<Library> Library::Open(const char* name, std::string* why) {
   // The system's own directory only: a library of the same name beside the program, or in the
   // working directory, is never taken for it.
-  HMODULE module = LoadLibraryExW(Utf8ToUtf16(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const std::wstring wide = Utf8ToUtf16(name);
+  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER) module = LoadFromSystemDirectory(wide);
   if (!module) {
     if (why)
       *why = std::string(name) + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
@@ -88,10 +104,17 @@ std::string DescriptorShortfall() {
 }  // handles are not counted out so sparingly  // the heap gives freed ranges back by itself
 
 void SetThreadName(const char* name) {
-  // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked.
+  // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked; older systems
+  // leave threads unnamed.
   using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const auto describe = reinterpret_cast<Describe>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+  static const Describe describe = [] {
+    Describe f = nullptr;
+    if (std::optional<Library> kernel = Library::Open("kernel32.dll", nullptr)) {
+      kernel->Keep();
+      kernel->Bind("SetThreadDescription", &f);
+    }
+    return f;
+  }();
   if (describe) describe(GetCurrentThread(), Utf8ToUtf16(name).c_str());
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The user's journey with the Windows build under Wine on Xvfb with openbox (under openbox a Wine
+# The user's journey with the Windows build under Wine on Xvfb with openbox, on the Windows version
+# WINDOWS_VERSION names (win7 or win10) (under openbox a Wine
 # window's X window is its client area): title, client area, centring with the system's frame
 # around it, icon, one task-bar entry, the label request from a second Windows process, the
 # click that opens the gift-sources window modally, the main window deaf and its activation
@@ -13,6 +14,15 @@ begin_wine_test "$1"
 
 # The Linux build's main window first, for its pixels.
 linux_main_window "$LINUX" "$E2E_TMP/linux.png"
+
+# The system the journey runs on: Windows 7 SP1 (6.1.7601) or 10 (10.0), as WINDOWS_VERSION asks.
+version=$(wine cmd /c ver 2>/dev/null | tr -d '\r' | grep -o '[0-9][0-9.]*' | head -1)
+case ${WINDOWS_VERSION:-win10} in
+  win7) expected=6.1.7601 ;;
+  win81) expected=6.3 ;;
+  *) expected=10.0 ;;
+esac
+check "the system reports Windows $expected (${WINDOWS_VERSION:-win10})" [ "${version#"$expected"}" != "$version" ]
 
 start_wine_program "$BUILD/lanshaji-gifts.exe"
 read -r x y w h < <(xwininfo -id "$W" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}

@@ -8,6 +8,8 @@ export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 # Makes (or reuses) the prefix in $1 and exports WINEPREFIX; the screen's density is $2 dots per
 # inch (96 unless given: 120, 144, 168 and 192 are Windows' 125 to 200 %), and $3 is the look:
 # "light", the visual style Wine's prefixes start with (unless given), or "classic", no theme.
+# The Windows version the prefix reports is WINDOWS_VERSION's (win7, win81, win10; win10 unless
+# set), as winecfg -v sets it.
 wine_prefix() {
   export WINEPREFIX=$1
   if [ ! -f "$WINEPREFIX/.lanshaji-ready" ]; then
@@ -41,6 +43,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
 "Audio"="alsa"
+
+[HKEY_CURRENT_USER\\Software\\Wine]
+"Version"="${WINDOWS_VERSION:-win10}"
 REG
   wine regedit /S "$WINEPREFIX/settings.reg"
   wineserver -w

@@ -13,7 +13,7 @@ namespace platform::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"LanshajiGiftsWindow";
-constexpr int kIconResource = 1;  // DEFAULT_ICON in the resource script
+constexpr wchar_t kIconResource[] = L"DEFAULT_ICON";  // the resource script's icon
 
 DWORD StyleOf(const SurfaceSpec& s) {
   const WindowStyle& st = s.style;
@@ -83,6 +83,15 @@ HICON IconOf(const Image& image, bool is_icon, Point hot_spot = {}) {
   return icon;
 }
 
+HMONITOR PrimaryMonitorHandle() { return MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY); }
+
+RECT PrimaryMonitorRect() {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(PrimaryMonitorHandle(), &info);
+  return info.rcMonitor;
+}
+
 }  // namespace
 
 Win32Backend* Win32Backend::current_ = nullptr;
@@ -98,20 +107,18 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* why) {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(kIconResource));
+  wc.hIcon = LoadIconW(wc.hInstance, kIconResource);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kClassName;
   if (!RegisterClassExW(&wc)) {
     *why = "the window class cannot be registered (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
   }
-  std::unique_ptr<Win32Backend> b(new Win32Backend());
-  // The system's DPI (96 is a scale of one; 120, 144, 168 and 192 are 125 to 200 %): windows
-  // start on the primary monitor, which has it. A window moved to a monitor of another DPI
-  // hears of it (WM_DPICHANGED, the manifest making the process per-monitor aware).
-  HDC screen = GetDC(nullptr);
-  b->scale_ = Scale(GetDeviceCaps(screen, LOGPIXELSX));
-  ReleaseDC(nullptr, screen);
+  std::unique_ptr<Win32Backend> b(new Win32Backend(DpiFunctions(DpiFunctions::SystemBinder())));
+  // The primary monitor's DPI (96 is a scale of one; 120, 144, 168 and 192 are 125 to 200 %):
+  // windows start on it. A window moved to a monitor of another DPI hears of it
+  // (WM_DPICHANGED, where the manifest made the process per-monitor aware).
+  b->scale_ = Scale(int(b->dpi_.MonitorDpi(PrimaryMonitorHandle())));
   // Another process's request reaches a window of ours even across integrity levels.
   ChangeWindowMessageFilter(RequestMessage(), MSGFLT_ADD);
   current_ = b.get();
@@ -131,10 +138,7 @@ NativeWindow* Win32Backend::Find(WindowId id) {
 }
 
 Rect Win32Backend::PrimaryMonitor() {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
-  const RECT& r = info.rcMonitor;
+  const RECT r = PrimaryMonitorRect();
   return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
 }
 
@@ -146,16 +150,12 @@ int Win32Backend::ScreenDepth() {
 }
 
 RECT Win32Backend::FrameFor(const NativeWindow& w, Rect outer, Rect client) const {
-  RECT r{0, 0, client.w, client.h};
-  AdjustWindowRectExForDpi(&r, w.style, FALSE, w.ex_style, w.dpi);
+  const RECT r = dpi_.WindowRectFor({0, 0, client.w, client.h}, w.style, w.ex_style, w.dpi);
   const int fw = int(r.right - r.left), fh = int(r.bottom - r.top);
   Point at{outer.x + (outer.w - fw) / 2, outer.y + (outer.h - fh) / 2};
   if (w.spec.centred) {
     // The centring formula on the real outer rectangle, inside the primary monitor.
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
-    const RECT& m = info.rcMonitor;
+    const RECT m = PrimaryMonitorRect();
     at = {int(m.left) + (int(m.right - m.left) - fw) / 2,
           int(m.top) + (int(m.bottom - m.top) - fh) / 2};
   }

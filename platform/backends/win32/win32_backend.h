@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/backends/win32/dpi_functions.h"
 #include "platform/core/backend.h"
 
 namespace platform::win32 {
@@ -70,7 +71,7 @@ class Win32Backend final : public Backend {
   }
 
  private:
-  Win32Backend() = default;
+  explicit Win32Backend(DpiFunctions dpi) : dpi_(std::move(dpi)) {}
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp);
   bool HandleMouse(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp);
@@ -84,6 +85,7 @@ class Win32Backend final : public Backend {
 
   static Win32Backend* current_;
   BackendSink* sink_ = nullptr;
+  DpiFunctions dpi_;
   Scale scale_;
   std::unordered_map<WindowId, NativeWindow> windows_;
   std::map<HWND, WindowId> by_hwnd_;
