@@ -19,8 +19,10 @@ wine_prefix() {
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     touch "$WINEPREFIX/.lanshaji-ready"
   fi
-  # Every time: Wine writes its own font substitutes back ("MS Shell Dlg" = Tahoma) when it
-  # finds the prefix's code pages changed, as it did between runs here.
+  # Every time, and in the locale the test runs in: Wine writes its own font substitutes for the
+  # locale's code page ("MS Shell Dlg" = Tahoma, or SimSun under code page 936) when the first
+  # process of a run finds the prefix's code pages changed, here regedit's, which then puts
+  # ours over them. Set up in another locale, a Chinese run drew its labels in the Song face.
   wine regedit /S "$(dirname "${BASH_SOURCE[0]}")/fonts.reg"
   # Every time too, so a test at another density or look leaves none behind for the next.
   local dpi active=1
@@ -76,4 +78,17 @@ begin_wine_test() {
   wine_prefix "$BUILD/prefix" "${@:2}"
   start_x
   start_wm
+}
+
+# A Chinese system's locale (code page 936, as GetACP reports it) for Wine: zh_CN.UTF-8, from the
+# machine's locales or, where it has none, made with localedef into $1; exports LANG and, when
+# made here, LOCPATH. Call it before wine_prefix, which sets the prefix up in that locale.
+chinese_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    mkdir -p "$1"
+    [ -d "$1/zh_CN.UTF-8" ] || localedef -i zh_CN -f UTF-8 "$1/zh_CN.UTF-8" >/dev/null 2>&1 ||
+      { echo "not ok - the zh_CN.UTF-8 locale cannot be made"; exit 1; }
+    export LOCPATH=$1
+  fi
+  export LANG=zh_CN.UTF-8
 }
