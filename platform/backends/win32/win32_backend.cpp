@@ -343,11 +343,18 @@ bool NextMessage(MSG* msg, bool wait) {
   return GetMessageW(msg, nullptr, 0, 0) != -1;  // WM_QUIT comes back as itself
 }
 
+// The message that only wakes the loop (WakeLoop).
+constexpr UINT kWakeMessage = WM_APP + 1;
+
 // How many messages are handled before the core runs again (its own queue, painting), whatever
 // keeps coming.
 constexpr int kBatch = 64;
 
 }  // namespace
+
+void Win32Backend::WakeLoop(HWND hwnd) {
+  if (!wake_posted_) wake_posted_ = PostMessageW(hwnd, kWakeMessage, 0, 0) != FALSE;
+}
 
 bool Win32Backend::WaitEvents() {
   // GetMessage blocks without a timeout: an idle program wakes for nothing.
@@ -355,7 +362,9 @@ bool Win32Backend::WaitEvents() {
   if (!NextMessage(&msg, true)) return false;
   for (int handled = 1;; ++handled) {
     if (msg.message == WM_QUIT && !msg.hwnd) return false;
-    if (!(msg.hwnd && ForgedWhenQueued(msg.message))) {
+    if (msg.message == kWakeMessage) {
+      wake_posted_ = false;  // ours or forged, it only wakes the loop
+    } else if (!(msg.hwnd && ForgedWhenQueued(msg.message))) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

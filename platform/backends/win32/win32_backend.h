@@ -81,6 +81,11 @@ class Win32Backend final : public Backend {
   // rectangle, or by the centring formula on the primary monitor for a centred window.
   RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;
   void PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r);
+  // A message another thread sent (another program's close request, say) is handled inside
+  // GetMessage, which then goes on waiting: what it gave the core to do would wait for the next
+  // input. One wake-up posted at a time makes the wait return.
+  void WakeLoop(HWND hwnd);
+  bool wake_posted_ = false;
   void OnDpiChanged(WindowId id, NativeWindow& w, UINT dpi, const RECT& suggested);
 
   static Win32Backend* current_;

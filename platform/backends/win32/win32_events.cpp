@@ -27,7 +27,11 @@ LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
     auto it = self->by_hwnd_.find(hwnd);
     if (it != self->by_hwnd_.end()) {
       const WindowId id = it->second;
-      if (NativeWindow* w = self->Find(id)) return self->Handle(id, *w, msg, wp, lp);
+      if (NativeWindow* w = self->Find(id)) {
+        const LRESULT result = self->Handle(id, *w, msg, wp, lp);
+        if (InSendMessage()) self->WakeLoop(hwnd);
+        return result;
+      }
     }
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
