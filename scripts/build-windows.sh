@@ -27,7 +27,7 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DZLIB_LIBRARY_RELEASE=/usr/x86_64-w64-mingw32/lib/libz.a \
   ${WARNINGS_AS_ERRORS:+-DWARNINGS_AS_ERRORS=ON} >/dev/null
 targets=(lanshaji-gifts lanshaji-request lanshaji-gifts-fatal screen-reader message-flood
-  bare-window)
+  bare-window zoom)
 # WINDOWS_TESTS=ON: the headless suite too (tests/windows/headless.sh runs it under Wine).
 [ "${WINDOWS_TESTS:-OFF}" = ON ] && targets+=(platform_tests runtime_tests replay_sound)
 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}"

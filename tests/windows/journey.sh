@@ -38,6 +38,16 @@ check "a request to 标签4 from another process is answered with 0" \
 check "a request to no control gets no answer" \
   bash -c "! wine '$BUILD/lanshaji-request.exe' '$MAIN_TITLE' 999 5 6 >/dev/null 2>&1"
 
+# Another program maximising the fixed-size window changes nothing: its size stays, its button
+# takes clicks.
+client_size() { xwininfo -id "$W" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w " x " h}'; }
+for how in command show; do
+  wine "$BUILD/tests/windows/zoom.exe" "$MAIN_TITLE" "$how" 2>/dev/null
+  sleep 0.3
+  check "maximised by another program ($how), the window keeps its size" \
+    [ "$(client_size)" = "580 x 449" ]
+done
+
 import -window "$W" "$E2E_TMP/wine.png"
 crop() { convert "$1" -crop "$2" +repage "$E2E_TMP/$3.png"; }
 crop "$E2E_TMP/linux.png" 60x20+60+12 linux-strip

@@ -115,6 +115,23 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
     case WM_SYSCHAR:
       if (wp != VK_SPACE) return 0;  // Alt+letter is the program's mnemonic, not a beep
       break;
+    case WM_SYSCOMMAND:
+      // A window without a maximise box is not maximised, whoever asks (another program can
+      // send the command the greyed box would give).
+      if ((wp & 0xFFF0) == SC_MAXIMIZE && !(w.style & WS_MAXIMIZEBOX)) return 0;
+      break;
+    case WM_GETMINMAXINFO:
+      if (!(w.style & WS_MAXIMIZEBOX) && !(w.style & WS_THICKFRAME)) {
+        // Nor zoomed by ShowWindow from another program: its maximised size and place are the
+        // ones it has.
+        RECT r;
+        GetWindowRect(w.hwnd, &r);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMaxSize = {r.right - r.left, r.bottom - r.top};
+        info->ptMaxPosition = {r.left, r.top};
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       sink_->OnCloseRequest(id);  // the core decides; the window stays until it is destroyed
       return 0;
