@@ -27,6 +27,8 @@ test=(
   wmctrl strace desktop-file-utils appstream dpkg-dev file
   # the Windows build's journey under Wine (scripts/build-windows.sh installs the compilers)
   wine wine64 libwine fonts-wine
+  # a Chinese system under Wine: the zh_CN locale made with localedef (tests/windows/chinese.sh)
+  locales
   # the desktops of the journeys ctest runs (tests/CMakeLists.txt), and what they need to start
   xfwm4 mutter kwin-x11 kwin-style-breeze marco mate-themes mate-settings-daemon-common weston
   xwayland
