@@ -5,7 +5,8 @@ E2E_PIDS=()
 FAILURES=0
 
 e2e_cleanup() {
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  # CONT too: a test may have stopped a process, which would not end until continued.
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null && kill -CONT "$pid" 2>/dev/null; done
   wait 2>/dev/null
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
