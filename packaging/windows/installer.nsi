@@ -78,12 +78,21 @@ FunctionEnd
 !insertmacro END_PROGRAM "un."
 
 ; A file the running system still holds (the program's process ending after its windows went):
-; tried for 5 seconds; then the run fails, saying so, with what was there left as it was.
-!macro FAIL_UNLESS_DONE what
-  IfErrors 0 +4
-    SetErrorLevel ${FAILED}
-    MessageBox MB_OK|MB_ICONSTOP "${what}" /SD IDOK
-    Abort
+; the command tried for 5 seconds; then the run fails, saying so, with what was there left as it
+; was.
+!macro RETRY_OR_FAIL command what
+  StrCpy $R0 0
+  retry:
+    ClearErrors
+    ${command}
+    IfErrors 0 done
+    IntOp $R0 $R0 + 1
+    Sleep 250
+    IntCmp $R0 20 0 retry
+  SetErrorLevel ${FAILED}
+  MessageBox MB_OK|MB_ICONSTOP "${what}" /SD IDOK
+  Abort
+  done:
 !macroend
 
 Function .onInit
@@ -104,16 +113,8 @@ Section
   SetOutPath "$INSTDIR"
   ; The executable first: if it cannot be replaced, nothing else has changed.
   SetOverwrite try
-  StrCpy $R0 0
-  retry_exe:
-    ClearErrors
-    File "/oname=lanshaji-gifts.exe" "${EXE}"
-    IfErrors 0 exe_done
-    IntOp $R0 $R0 + 1
-    Sleep 250
-    IntCmp $R0 20 0 retry_exe
-  exe_done:
-  !insertmacro FAIL_UNLESS_DONE "无法替换 $INSTDIR\lanshaji-gifts.exe：它仍在使用中。安装未完成。"
+  !insertmacro RETRY_OR_FAIL 'File "/oname=lanshaji-gifts.exe" "${EXE}"' \
+    "无法替换 $INSTDIR\lanshaji-gifts.exe：它仍在使用中。安装未完成。"
   SetOverwrite on
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\lanshaji-gifts.exe" "" "$INSTDIR\lanshaji-gifts.exe" 0
@@ -130,16 +131,8 @@ SectionEnd
 Section "Uninstall"
   SetShellVarContext current
   ; The executable first: if it cannot be removed, nothing else has gone.
-  StrCpy $R0 0
-  retry_exe:
-    ClearErrors
-    Delete "$INSTDIR\lanshaji-gifts.exe"
-    IfErrors 0 exe_done
-    IntOp $R0 $R0 + 1
-    Sleep 250
-    IntCmp $R0 20 0 retry_exe
-  exe_done:
-  !insertmacro FAIL_UNLESS_DONE "无法删除 $INSTDIR\lanshaji-gifts.exe：它仍在使用中。卸载未完成。"
+  !insertmacro RETRY_OR_FAIL 'Delete "$INSTDIR\lanshaji-gifts.exe"' \
+    "无法删除 $INSTDIR\lanshaji-gifts.exe：它仍在使用中。卸载未完成。"
   Delete "$SMPROGRAMS\${NAME}.lnk"
   ; Run in place (_?=) the uninstaller cannot remove itself; run as usual, from its copy in
   ; %TEMP%, it can.

@@ -7,8 +7,9 @@ source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
 begin_wine_test "$1"
 start_wine_program "$BUILD/lanshaji-gifts.exe"
-# The libraries the process has mapped (Wine maps each DLL's file).
-mapped() { grep -o -E '[a-z0-9_]+\.dll' "/proc/$(pgrep -f 'lanshaji-gifts\.exe' | head -1)/maps" | sort -u; }
+# The libraries the program has mapped (Wine maps each DLL's file). PID, not a search by name:
+# another run on the machine may have a program of the same name.
+mapped() { grep -o -E '[a-z0-9_]+\.dll' "/proc/$PID/maps" | sort -u; }
 sleep 0.3
 before=$(mapped)
 check "until a screen reader asks, no oleacc, OLE Automation or winmm is loaded" \

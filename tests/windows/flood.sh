@@ -8,7 +8,8 @@ source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
 begin_wine_test "$1"
 FLOOD=$BUILD/tests/windows/message-flood.exe
-wine_rss() { awk '/VmRSS/ {print $2}' "/proc/$(pgrep -f 'lanshaji-gifts\.exe' | head -1)/status"; }
+# The program's resident memory (by PID: another run may have a program of the same name).
+wine_rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
 
 for kind in request activate size paint; do
   start_wine_program "$BUILD/lanshaji-gifts.exe"

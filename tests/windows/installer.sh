@@ -31,7 +31,7 @@ check "and the Apps & Features entry" grep -qF '"DisplayName"="\x84dd\x7802\x7ea
 exe="$local_programs/lanshaji-gifts.exe"
 # What an older version is here: the executable with bytes after its image, which it runs with.
 make_old() { printf 'older version' >>"$exe" && cp "$exe" "$E2E_TMP/old.exe"; }
-exit_code() { "$@" >/dev/null 2>&1; echo $?; }
+exit_code() { "$@" >/dev/null 2>"$E2E_TMP/exit_code.err"; echo $?; }
 
 make_old
 wine start /unix "$shortcut" &
@@ -42,9 +42,11 @@ until_ok is_active "$W"
 open_gifts
 code=$(exit_code wine "$BUILD/lanshaji-gifts-setup.exe" /S)
 check "a silent install over the running program succeeds (exit code $code)" [ "$code" = 0 ]
+# What was there when it failed, for the log.
+[ "$code" = 0 ] || { cat "$E2E_TMP/exit_code.err"; xdotool search --name . getwindowname %@; }
 check "having closed both its windows" until_ok win_gone "$MAIN_TITLE"
 check "and put the new executable in place" cmp -s "$exe" "$BUILD/lanshaji-gifts.exe"
-wineserver -w
+wine_settle
 
 # A program that does not answer (its process stopped) is not closed: both fail, changing nothing.
 make_old
@@ -60,14 +62,14 @@ check "and the Apps & Features entry" bash -c "wine reg query '$key' >/dev/null 
 kill -CONT "$PID"
 xdotool key Escape
 exit_code_of "$PID"
-wineserver -w
+wine_settle
 cp "$BUILD/lanshaji-gifts.exe" "$exe"
 
 start_wine_program "$exe"
 
 # The uninstaller copies itself to %TEMP% and returns at once: wait for Wine to go quiet.
 wine "$local_programs/uninstall.exe" /S
-wineserver -w
+wine_settle
 check "the silent uninstall closes the running program" win_gone "$MAIN_TITLE"
 check "and removes the executable" [ ! -e "$local_programs/lanshaji-gifts.exe" ]
 check "and its folder" [ ! -e "$local_programs" ]

@@ -92,3 +92,9 @@ chinese_locale() {
   fi
   export LANG=zh_CN.UTF-8
 }
+
+# Waits for the prefix's processes to end, as wineserver -w does, but for at most 30 seconds: a
+# program a failed check left running is then ended, and the test goes on to its verdict.
+wine_settle() {
+  timeout 30 wineserver -w || { echo "# Wine's processes did not end: ended"; wineserver -k; }
+}
