@@ -221,7 +221,12 @@ void Win32Backend::Move(WindowId id, Rect outer, Rect client) {
 }
 
 void Win32Backend::Activate(WindowId id) {
-  if (NativeWindow* w = Find(id)) SetForegroundWindow(w->hwnd);
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  SetForegroundWindow(w->hwnd);
+  // Raised too: a window that is already the foreground one is not raised by that call, and a
+  // window manager under Wine may have put the disabled main window over it.
+  SetWindowPos(w->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void Win32Backend::SetEnabled(WindowId id, bool enabled) {
