@@ -22,7 +22,7 @@ cmake --build build -j "$jobs"
 
 # The Windows build, cross-built: its icon and its imports (nothing Windows 7 SP1 lacks), the
 # headless suite (sound into a capture), the user's journey on Windows 7 and on 10, a Chinese system,
-# activation redirected under openbox and xfwm4,
+# a system without the Chinese fonts, activation redirected under openbox and xfwm4,
 # 150 %, the button's look with and without a theme, a screen reader's view, message floods, the
 # installer and a fatal start, under Wine.
 WARNINGS_AS_ERRORS=1 WINDOWS_TESTS=ON bash scripts/build-windows.sh
@@ -31,6 +31,7 @@ bash tests/windows/headless.sh build-windows
 WINDOWS_VERSION=win7 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
 WINDOWS_VERSION=win10 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
 bash tests/windows/chinese.sh build-windows
+bash tests/windows/fonts.sh build-windows
 bash tests/windows/activation.sh build-windows openbox
 bash tests/windows/activation.sh build-windows xfwm4
 bash tests/windows/hidpi.sh build-windows build/lanshaji-gifts

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/draw/gdi/chinese_faces.h"
 #include "platform/draw/gdi/visual_style.h"
 #include "platform/system/image_bitmap_win32.h"
+#include "platform/system/system.h"
 #include "platform/system/utf16.h"
 
 namespace platform {
@@ -138,7 +140,20 @@ void* GdiTextEngine::FontFor(const Font& font, Scale scale) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = ANTIALIASED_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
-  const std::wstring face = font.face().empty() ? GuiFace() : os::Utf8ToUtf16(font.face());
+  std::wstring face = font.face().empty() ? GuiFace() : os::Utf8ToUtf16(font.face());
+  if (!chinese_faces_.count(face)) {
+    // Once a face: a face without the Chinese characters gives way to one with them.
+    SystemFaceQueries queries;
+    std::optional<std::wstring> chosen = FaceForChinese(face, GuiFace(), queries);
+    if (!chosen && !said_fonts_missing_) {
+      said_fonts_missing_ = true;
+      os::Diagnose(
+          "no installed font has Chinese characters, so the text shows as boxes; install the "
+          "Chinese fonts (Microsoft YaHei or SimSun, Windows' supplemental fonts for Chinese)");
+    }
+    chinese_faces_.emplace(face, chosen.value_or(face));
+  }
+  face = chinese_faces_.at(face);
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   HFONT made = CreateFontIndirectW(&lf);
   fonts_.emplace(key, made);

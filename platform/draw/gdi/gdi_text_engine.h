@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "platform/draw/text_engine.h"
@@ -32,6 +33,9 @@ class GdiTextEngine final : public TextEngine {
   void* FontFor(const Font& font, Scale scale);
   using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
   std::map<Key, void*> fonts_;
+  // The face each named face draws in: itself, or one with the Chinese characters it lacks.
+  std::map<std::wstring, std::wstring> chinese_faces_;
+  bool said_fonts_missing_ = false;
   void* dc_;  // a memory device context the drawing is done in
   std::unique_ptr<VisualStyle> style_;
 };
