@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A client floods the main window with label requests for 20 s, sending as fast as the server
-# takes them and never waiting for an answer. Meanwhile the program's resident memory stays flat,
+# takes them and never waiting for an answer, while two other processes keep both cores busy.
+# Meanwhile the peak of the program's resident memory stays within 16 MiB of the idle program's,
 # answers keep coming, each once, and the user's click still opens the gift-sources window. How
 # fast it opens is printed, not judged: times belong to bench/, this machine is shared (a bound of
 # ten seconds only says the program is not starved).
@@ -11,7 +12,9 @@ FLOOD=$2
 PROBE=$3
 start_x
 start_wm
+keep_cores_busy
 start_program "$PROGRAM"
+settle_and_reset_peak
 "$FLOOD" "$W" 140 20 0 >"$E2E_TMP/flood.out" &
 FLOOD_PID=$!
 sleep 5
@@ -23,13 +26,10 @@ check "during the flood a click opens the gift-sources window (${CLICK_MS:-no wi
 until_ok is_active "$G"
 xdotool key Escape
 until_ok win_gone "$GIFT_TITLE"
-# Measured once the gift-sources window has been open (its first opening sets up fonts and
-# buffers): what the flood itself costs.
-before=$(rss)
-sleep 10
-after=$(rss)
-check "resident memory grows by less than 1 MiB over 10 s of flood ($before -> $after KiB)" [ $((after - before)) -lt 1024 ]
 wait "$FLOOD_PID"
+peak=$(peak_rss)
+check "peak memory through the flood within 16 MiB of idle ($IDLE -> $peak KiB)" \
+  peak_within_16_mib "$peak"
 flood_code=$?
 read -r _ sent _ answered <"$E2E_TMP/flood.out"
 check "every answer was to a request that was sent, once ($answered of $sent answered)" [ "$flood_code" = 0 ]

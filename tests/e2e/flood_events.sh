@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Other clients flood the program with every kind of synthetic event it could be sent, as fast as
-# the server takes them and never reading: forged ConfigureNotify, _NET_WM_PING, Expose and
-# client messages of a type nobody reads, 20 s each. Meanwhile resident memory stays within a few
-# MiB, a click opens the gift-sources window and Esc closes both. The window manager's close is
-# honoured during a flood of unknown client messages, every time. Label requests still queued
-# when Esc closes their window are forgotten: after many such rounds a request is still answered.
-# Times are printed, not judged (bench/ measures them); ten seconds only says "not starved".
-# Usage: flood_events.sh PROGRAM EVENT_FLOOD REQUEST_FLOOD REQUEST PROBE
+# Other clients flood the program with every kind of event another client can make it receive,
+# two clients at a time, as fast as the server takes them and never reading, while two other
+# processes keep both cores busy: forged ConfigureNotify, _NET_WM_PING, Expose and client
+# messages of a type nobody reads, and real PropertyNotify from changes to a window's property.
+# Through each flood the peak of resident memory stays within 16 MiB of the idle program's, a
+# click opens the gift-sources window and Esc closes it; right after the flood a label request is
+# answered. The window manager's close is honoured during a flood of unknown client messages,
+# every time. Label requests still queued when Esc closes their window are forgotten: after many
+# such rounds a request is still answered. Times are printed, not judged (bench/ measures them);
+# ten seconds only says "not starved".
+# Usage: [FLOOD_KINDS="ping ..."] flood_events.sh PROGRAM EVENT_FLOOD REQUEST_FLOOD REQUEST PROBE
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 FLOOD=$2
@@ -15,6 +18,7 @@ REQUEST=$4
 PROBE=$5
 start_x
 start_wm
+keep_cores_busy
 # What the flood left in the server's queue for the program is read (and dropped) before the key
 # or close that came after it: the end is waited for up to 30 s.
 exit_after_backlog() {
@@ -25,22 +29,31 @@ exit_after_backlog() {
   done
 }
 
-for kind in configure ping expose unknown; do
+for kind in ${FLOOD_KINDS:-configure ping expose unknown property}; do
   start_program "$PROGRAM"
-  "$FLOOD" "$W" "$kind" 20 >"$E2E_TMP/$kind.out" &
-  FLOOD_PID=$!
-  sleep 3
+  settle_and_reset_peak
+  FLOOD_PIDS=()
+  for client in 1 2; do
+    "$FLOOD" "$W" "$kind" 12 >"$E2E_TMP/$kind.$client.out" &
+    FLOOD_PIDS+=($!)
+  done
+  sleep 2
   probe_click_gifts "$PROBE"
   check "$kind flood: a click opens the gift-sources window (${CLICK_MS:-no window} ms)" \
     served_in_time
+  until_ok is_active "$G"
+  started=$(now_ms)
   xdotool key Escape
-  check "$kind flood: Esc closes it" until_ok win_gone "$GIFT_TITLE"
-  # From here (the gift-sources window has been open once, its buffers made) to the flood's end.
-  before=$(rss)
-  wait "$FLOOD_PID"
-  after=$(rss)
-  check "$kind flood ($(cat "$E2E_TMP/$kind.out") sent): memory grew by less than 2 MiB ($before -> $after KiB)" \
-    [ $((after - before)) -lt 2048 ]
+  check "$kind flood: Esc closes it ($(($(now_ms) - started)) ms to seen closed)" \
+    until_ok win_gone "$GIFT_TITLE"
+  wait "${FLOOD_PIDS[@]}"
+  started=$(now_ms)
+  answer=$("$REQUEST" "$W" 140 5 6)
+  check "$kind flood: right after it a request is answered (in $(($(now_ms) - started)) ms)" \
+    [ "$answer" = 0 ]
+  peak=$(peak_rss)
+  check "$kind flood ($(cat "$E2E_TMP/$kind".*.out | paste -sd+) sent): peak memory within 16 MiB of idle ($IDLE -> $peak KiB)" \
+    peak_within_16_mib "$peak"
   until_ok is_active "$W"
   xdotool key Escape
   exit_after_backlog "$PID"

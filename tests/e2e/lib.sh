@@ -159,6 +159,34 @@ task_bar() {
 
 # The resident memory of a process (default $PID), in KiB.
 rss() { awk '/VmRSS/ {print $2}' "/proc/${1:-$PID}/status"; }
+# The highest resident memory since the last reset_peak, in KiB: what a flood cost at its worst,
+# not what is left after it.
+peak_rss() { awk '/VmHWM/ {print $2}' "/proc/${1:-$PID}/status"; }
+reset_peak() { echo 5 >"/proc/${1:-$PID}/clear_refs"; }
+
+# The program at rest once the gift-sources window has been open (its buffers made): sets IDLE to
+# its resident memory, in KiB, and starts the peak afresh from there.
+settle_and_reset_peak() {
+  open_gifts >/dev/null
+  xdotool key Escape
+  until_ok win_gone "$GIFT_TITLE"
+  until_ok is_active "$W"
+  IDLE=$(rss)
+  reset_peak
+}
+# Whether the peak ($1) stayed within 16 MiB of IDLE.
+peak_within_16_mib() { [ -n "$1" ] && [ $(($1 - IDLE)) -lt 16384 ]; }
+
+# Two processes that keep both cores busy, as other work on a player's machine does, until the
+# test ends.
+keep_cores_busy() {
+  local i
+  for i in 1 2; do
+    awk 'BEGIN { while (1) n++ }' &
+    E2E_PIDS+=($!)
+  done
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # Clicks 单击我获取礼包 in the main window $W and waits until the gift-sources window is active;
 # G is then that window.

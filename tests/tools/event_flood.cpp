@@ -1,7 +1,10 @@
-// Floods a window with synthetic events of one kind for a number of seconds, sending as fast as
-// the server takes them and never reading anything back, as a hostile client on the display
-// could: event_flood WINDOW configure|ping|expose|unknown SECONDS
-// Prints how many it sent.
+// Floods a window with events of one kind for a number of seconds, sending as fast as the server
+// takes them and never reading anything back, as a hostile client on the display could:
+// event_flood WINDOW configure|ping|expose|unknown|property SECONDS
+// All but `property` are synthetic events; `property` changes a property of the program's group
+// leader (WM_CLIENT_LEADER of the window), for which the server itself reports a PropertyNotify
+// to the program each time. The leader is never mapped: the window manager, which would be
+// flooded too by a shown window's properties, does not watch it. Prints how many it sent.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -12,7 +15,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s WINDOW configure|ping|expose|unknown SECONDS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s WINDOW configure|ping|expose|unknown|property SECONDS\n",
+                 argv[0]);
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -34,6 +38,19 @@ int main(int argc, char** argv) {
     if (ping) e.xclient.data.l[0] = long(XInternAtom(d, "_NET_WM_PING", False));
     e.xclient.data.l[2] = long(w);
     mask = NoEventMask;
+  } else if (std::strcmp(kind, "property") == 0) {
+    e.type = PropertyNotify;
+    e.xproperty.atom = XInternAtom(d, "_FLOOD_PROPERTY", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* leader = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "WM_CLIENT_LEADER", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &n, &after, &leader) != Success ||
+        !leader || n != 1)
+      return 1;
+    e.xany.window = *reinterpret_cast<Window*>(leader);
+    XFree(leader);
   } else if (std::strcmp(kind, "expose") == 0) {
     e.type = Expose;
     e.xexpose.width = e.xexpose.height = 50;
@@ -48,7 +65,13 @@ int main(int argc, char** argv) {
       // A different place, or ping time, each time.
       if (e.type == ConfigureNotify) e.xconfigure.x = int(sent % 500);
       if (e.type == ClientMessage) e.xclient.data.l[1] = long(sent);
-      XSendEvent(d, w, False, mask, &e);
+      if (e.type == PropertyNotify) {
+        const long value = long(sent);
+        XChangeProperty(d, e.xany.window, e.xproperty.atom, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+      } else {
+        XSendEvent(d, w, False, mask, &e);
+      }
     }
     XFlush(d);
   }

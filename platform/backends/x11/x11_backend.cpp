@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -25,12 +26,15 @@ std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
 }
 
 X11Backend::X11Backend(std::unique_ptr<Connection> c)
-    : conn_(std::move(c)), dpy_(conn_->display()) {
+    : conn_(std::move(c)), dpy_(conn_->display()), events_(conn_->events()) {
   has_wm_ = conn_->HasWindowManager();
   // Xlib read the root window's resources when it connected: the factor is the start-up one.
   const char* resources = XResourceManagerString(dpy_);
   scale_ = ChooseScale(std::getenv("GDK_SCALE"), resources ? resources : "");
-  InstallReadFilter();
+  events_.SetFilter(this);
+  // The keyboard map is read now, not at the first key: a round trip then could come in the
+  // middle of a flood.
+  XKeysymToKeycode(dpy_, XK_a);
   XSetWindowAttributes attrs{};
   attrs.event_mask = PropertyChangeMask;
   leader_ = XCreateWindow(dpy_, conn_->root(), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -45,7 +49,7 @@ X11Backend::~X11Backend() {
   XDestroyWindow(dpy_, leader_);
   for (auto& [n, c] : stock_cursors_) XFreeCursor(dpy_, c);
   XFlush(dpy_);
-  RemoveReadFilter();
+  events_.SetFilter(nullptr);
 }
 
 XWindowRecord* X11Backend::Find(WindowId id) {
@@ -278,12 +282,10 @@ void X11Backend::BeginMoveDrag(WindowId id, Point p) {
   XWindowRecord* w = Find(id);
   if (!w || !has_wm_) return;
   // The window manager moves the window as if its caption had been pressed.
-  ::Window child;
-  int root_x, root_y;
-  if (!XTranslateCoordinates(dpy_, w->xid, conn_->root(), p.x, p.y, &root_x, &root_y, &child))
-    return;
+  Point root;
+  if (!conn_->Translate(w->xid, conn_->root(), p, &root)) return;
   XUngrabPointer(dpy_, CurrentTime);
-  SendToRoot(w->xid, conn_->atoms().net_wm_moveresize, {root_x, root_y, 8 /* move */, Button1, 1});
+  SendToRoot(w->xid, conn_->atoms().net_wm_moveresize, {root.x, root.y, 8 /* move */, Button1, 1});
   XFlush(dpy_);
 }
 
@@ -292,46 +294,40 @@ void X11Backend::AnswerRequest(uint32_t token, int32_t answer) {
   if (it == requests_.end()) return;
   PendingRequest r = it->second;
   requests_.erase(it);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = r.reply_to;
-  e.xclient.message_type = conn_->atoms().answer;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = r.serial;
-  e.xclient.data.l[1] = answer;
   // Not flushed here: answers go out with the next flush, before the program waits again, so a
   // flood of requests costs no system call per answer.
-  XSendEvent(dpy_, r.reply_to, False, NoEventMask, &e);
+  conn_->SendClientMessage(r.reply_to, NoEventMask, r.reply_to, conn_->atoms().answer,
+                           {r.serial, answer});
 }
 
 bool X11Backend::HasAccessibilityBus() {
   // at-spi-bus-launcher names its bus on the root window, as toolkits look for it.
-  Atom bus = XInternAtom(dpy_, "AT_SPI_BUS", True);
-  if (bus == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(dpy_, conn_->root(), bus, 0, 1024, False, AnyPropertyType, &type,
-                                  &format, &n, &after, &data) == Success &&
-               data && n > 0;
-  if (data) XFree(data);
-  return found;
+  xcb_connection_t* c = events_.xcb();
+  static constexpr char kName[] = "AT_SPI_BUS";
+  auto atom = events_.Await<xcb_intern_atom_reply_t>(
+      xcb_intern_atom(c, 1 /* only if it exists */, sizeof kName - 1, kName));
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  auto value = events_.Await<xcb_get_property_reply_t>(xcb_get_property(
+      c, 0, xcb_window_t(conn_->root()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024));
+  return value && xcb_get_property_value_length(value.get()) > 0;
 }
 
 bool X11Backend::WaitEvents() {
   XFlush(dpy_);
+  xcb_flush(events_.xcb());
   if (dropped_since_release_ >= kDroppedBeforeRelease) {
-    // A flood was read and dropped: what it cost while it was read (Xlib's buffers of it, every
-    // round trip having read all that came before the reply) goes back to the system.
+    // A flood was read and dropped: the memory it passed through goes back to the system.
     dropped_since_release_ = 0;
     os::ReleaseFreeMemory();
   }
   // Blocks in poll() with no timeout: an idle program makes no system calls at all.
-  while (!XPending(dpy_)) {
-    // A window marked by synthetic ConfigureNotify has its position asked once they have
-    // stopped coming for a moment: a window manager's one after a move costs a round trip a
-    // moment later; a flood of them costs none while it lasts.
+  while (events_.Empty()) {
+    // What has arrived is read first, a bounded amount: under a flood the program still
+    // dispatches between batches, the user's click among them.
+    if (events_.ReadAvailable(kMaxReadPerWait) || !events_.Empty()) break;
+    // A window marked by ConfigureNotify beyond the one that waits has its position asked once
+    // they have stopped coming for a moment: a window manager's one after a move costs a round
+    // trip a moment later; a flood of them costs none while it lasts.
     int ask_in = -1;
     if (std::any_of(windows_.begin(), windows_.end(),
                     [](const auto& entry) { return entry.second.position_stale; })) {
@@ -342,30 +338,34 @@ bool X11Backend::WaitEvents() {
         ask_in = int(std::chrono::ceil<std::chrono::milliseconds>(kPositionQuiet - quiet).count());
       }
     }
-    std::vector<pollfd> fds{{ConnectionNumber(dpy_), POLLIN, 0}};
+    if (PresentExposed()) return true;
+    std::vector<pollfd> fds{{events_.fd(), POLLIN, 0}};
     int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
     if (ask_in >= 0 && (timeout < 0 || ask_in < timeout)) timeout = ask_in;
     if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
     if (wait_source_) {
       wait_source_->Dispatch(fds);
-      if (!XPending(dpy_)) return true;  // what it dispatched may have posted messages
+      events_.ReadAvailable(kMaxReadPerWait);
+      if (events_.Empty()) return true;  // what it dispatched may have posted messages
     }
   }
-  // A bounded batch: under a flood of events from another client the program still dispatches
-  // (the user's click among them) between batches.
-  for (int n = 0; n < kMaxEventsPerBatch && XPending(dpy_); ++n) {
-    XEvent e;
-    XNextEvent(dpy_, &e);
-    HandleEvent(e);
-  }
+  XEvent e;
+  for (int n = 0; n < kMaxEventsPerBatch && events_.Next(&e); ++n) HandleEvent(e);
+  PresentExposed();
+  return true;
+}
+
+bool X11Backend::PresentExposed() {
   // Exposures are presented once per batch.
+  bool any = false;
   for (auto& [id, w] : windows_) {
     if (w.exposed.Empty()) continue;
     Rect r = w.exposed;
     w.exposed = {};
     sink_->OnExposed(id, r);
+    any = true;
   }
-  return true;
+  return any;
 }
 
 }  // namespace platform::x11

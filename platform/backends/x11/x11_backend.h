@@ -44,9 +44,12 @@ struct XWindowRecord {
   // the same cost nothing until it is.
   bool position_stale = false;  // a ConfigureNotify: the server is to be asked where it is
   bool close_asked = false;     // WM_DELETE_WINDOW
+  // Real events of the window waiting in the queue: one of each at a time.
+  bool configure_queued = false;
+  int properties_queued = 0;  // PropertyBit()s
 };
 
-class X11Backend : public Backend {
+class X11Backend : public Backend, private ReadFilter {
  public:
   // Nothing when there is no display.
   static std::unique_ptr<X11Backend> Open(std::string* why);
@@ -75,17 +78,18 @@ class X11Backend : public Backend {
   // dispatched too.
   void SetWaitSource(os::PollSource* source) { wait_source_ = source; }
 
-  // Called by Xlib for every event it reads off the connection: whether it takes a place in the
-  // queue. TakenFromQueue balances the count when the event is handled.
-  bool KeepOnRead(const XEvent& e);
-  void TakenFromQueue(const XEvent& e);
-
  private:
   explicit X11Backend(std::unique_ptr<Connection> c);
   XWindowRecord* Find(WindowId id);
   WindowId IdOf(::Window xid) const;
   XWindowRecord* RecordOf(::Window xid);  // null for a window not ours
+  // x11_read_filter.cpp: whether an event read takes a place in the queue; TakenFromQueue
+  // balances the counts when it is handled.
+  bool KeepOnRead(const XEvent& e) override;
   bool KeepSyntheticOnRead(const XEvent& e);
+  bool KeepRealOnRead(const XEvent& e);
+  int PropertyBit(Atom atom) const;  // 0 for a property nothing here reads
+  void TakenFromQueue(const XEvent& e);
   // x11_hints.cpp
   void SetAllHints(XWindowRecord& w);
   void SetDecorationHints(const XWindowRecord& w);  // Motif: frame, caption buttons, functions
@@ -114,9 +118,6 @@ class X11Backend : public Backend {
   // window managers that prevent focus stealing see a current request.
   Time ServerTime();
   void SendToRoot(::Window about, Atom type, std::initializer_list<long> data);
-  // x11_read_filter.cpp
-  void InstallReadFilter();
-  void RemoveReadFilter();
   bool IsLabelRequest(const XEvent& e) const;
   void DropRequest();
   // x11_events.cpp
@@ -130,15 +131,17 @@ class X11Backend : public Backend {
   // The client's position on the root (false: the window is gone), a round trip.
   bool RootPosition(const XWindowRecord& w, int* x, int* y);
   bool AskStalePositions();  // true when one was asked: the core may have news
+  bool PresentExposed();     // true when a window had exposed parts
   void MovedTo(WindowId id, XWindowRecord& w, int x, int y);
   void OnMapping(XEvent& e);
-  void OnExpose(XEvent& e);
+  void OnExpose(const XEvent& e);
   void OnDestroy(XEvent& e);
   void OnReparent(XEvent& e);
   void OnProperty(XEvent& e);
 
   std::unique_ptr<Connection> conn_;
   Display* dpy_;
+  EventStream& events_;
   BackendSink* sink_ = nullptr;
   std::map<WindowId, XWindowRecord> windows_;
   std::unordered_map<::Window, WindowId> by_xid_;
@@ -149,6 +152,8 @@ class X11Backend : public Backend {
   };
   static constexpr size_t kMaxPendingRequests = 256;
   static constexpr int kMaxEventsPerBatch = 128;
+  // Events read (and mostly dropped, under a flood) before the program dispatches again.
+  static constexpr int kMaxReadPerWait = 8192;
   std::unordered_map<uint32_t, PendingRequest> requests_;
   size_t queued_requests_ = 0;        // read, not yet handled
   size_t queued_pings_ = 0;           // _NET_WM_PING read, not yet answered

@@ -2,11 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
-#include <X11/extensions/Xrandr.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -33,6 +33,20 @@ extern "C" int OnXError(Display* d, XErrorEvent* e) {
     os::Diagnose("X error %s (request %d.%d)", text, int(e->request_code), int(e->minor_code));
   }
   return 0;
+}
+
+// An error read with the events (a request of Xlib's, whose errors come that way): said as
+// Xlib would have said it.
+void OnXcbError(Display* d, const xcb_generic_error_t& error) {
+  XErrorEvent e{};
+  e.type = 0;
+  e.display = d;
+  e.resourceid = error.resource_id;
+  e.serial = error.full_sequence;
+  e.error_code = error.error_code;
+  e.request_code = error.major_code;
+  e.minor_code = uint8_t(error.minor_code);
+  OnXError(d, &e);
 }
 
 // Whether something listens where a display name points: the local socket of ":N" (or
@@ -95,7 +109,7 @@ std::string ScreenMissing(const char* name) {
 
 // A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
 // without running exit handlers that would talk to the dead connection again.
-extern "C" int OnXIoError(Display*) {
+[[noreturn]] void ConnectionLost() {
   static const char kMessage[] = ": the connection to the X server was lost\n";
   const std::string& name = os::ProgramName();
   ssize_t ignored = write(STDERR_FILENO, name.data(), name.size());
@@ -103,6 +117,8 @@ extern "C" int OnXIoError(Display*) {
   (void)ignored;
   _exit(1);
 }
+
+extern "C" int OnXIoError(Display*) { ConnectionLost(); }
 
 }  // namespace
 
@@ -142,7 +158,10 @@ std::unique_ptr<Connection> Connection::Open(std::string* why) {
 }
 
 Connection::Connection(Display* d)
-    : display_(d), screen_(DefaultScreen(d)), root_(RootWindow(d, screen_)) {
+    : display_(d),
+      screen_(DefaultScreen(d)),
+      root_(RootWindow(d, screen_)),
+      events_(d, OnXcbError, ConnectionLost) {
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
                          "WM_STATE",
@@ -187,19 +206,36 @@ Connection::Connection(Display* d)
 Connection::~Connection() { XCloseDisplay(display_); }
 
 std::vector<long> Connection::Read32(::Window w, Atom property, Atom type, long limit) {
-  Atom actual;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
+  auto reply = events_.Await<xcb_get_property_reply_t>(
+      xcb_get_property(events_.xcb(), 0, xcb_window_t(w), xcb_atom_t(property), xcb_atom_t(type), 0,
+                       uint32_t(limit)));
   std::vector<long> values;
-  if (XGetWindowProperty(display_, w, property, 0, limit, False, type, &actual, &format, &n, &after,
-                         &data) == Success &&
-      data && actual == type && format == 32) {
-    auto* v = reinterpret_cast<long*>(data);  // format 32 arrives as long[]
-    values.assign(v, v + n);
-  }
-  if (data) XFree(data);
+  if (!reply || reply->type != type || reply->format != 32) return values;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  const int n = xcb_get_property_value_length(reply.get()) / 4;
+  values.assign(v, v + std::max(n, 0));
   return values;
+}
+
+void Connection::SendClientMessage(::Window destination, uint32_t event_mask, ::Window window,
+                                   Atom type, std::initializer_list<long> data) {
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = xcb_window_t(window);
+  e.type = xcb_atom_t(type);
+  int i = 0;
+  for (long v : data) e.data.data32[i++] = uint32_t(v);
+  xcb_send_event(events_.xcb(), 0, xcb_window_t(destination), event_mask,
+                 reinterpret_cast<const char*>(&e));
+}
+
+bool Connection::Translate(::Window from, ::Window to, Point p, Point* out) {
+  auto reply = events_.Await<xcb_translate_coordinates_reply_t>(xcb_translate_coordinates(
+      events_.xcb(), xcb_window_t(from), xcb_window_t(to), int16_t(p.x), int16_t(p.y)));
+  if (!reply || !reply->same_screen) return false;
+  *out = {reply->dst_x, reply->dst_y};
+  return true;
 }
 
 bool Connection::HasWindowManager() {
@@ -230,22 +266,29 @@ bool Connection::WindowManagerSupports(Atom feature) const {
 
 Rect Connection::PrimaryMonitor() {
   Rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+  xcb_connection_t* c = events_.xcb();
   if (randr_ < 0) {
-    int event_base, error_base, major = 0, minor = 0;
-    randr_ = XRRQueryExtension(display_, &event_base, &error_base) &&
-             XRRQueryVersion(display_, &major, &minor) && (major > 1 || minor >= 5);
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    auto version =
+        ext && ext->present
+            ? events_.Await<xcb_randr_query_version_reply_t>(xcb_randr_query_version(c, 1, 5))
+            : nullptr;
+    randr_ = version && (version->major_version > 1 || version->minor_version >= 5);
   }
   if (randr_) {
-    int n = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &n);
+    auto reply = events_.Await<xcb_randr_get_monitors_reply_t>(
+        xcb_randr_get_monitors(c, xcb_window_t(root_), 1));
     Rect found;
-    for (int i = 0; monitors && i < n; ++i) {
-      const XRRMonitorInfo& m = monitors[i];
-      // The primary one; the first one when none is marked primary.
-      if (m.primary || i == 0) found = {m.x, m.y, m.width, m.height};
-      if (m.primary) break;
+    if (reply) {
+      int i = 0;
+      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+           xcb_randr_monitor_info_next(&it), ++i) {
+        const xcb_randr_monitor_info_t& m = *it.data;
+        // The primary one; the first one when none is marked primary.
+        if (m.primary || i == 0) found = {m.x, m.y, m.width, m.height};
+        if (m.primary) break;
+      }
     }
-    if (monitors) XRRFreeMonitors(monitors);
     if (!found.Empty()) return found;
   }
   const XineramaFunctions* xinerama = Xinerama();

@@ -4,10 +4,12 @@
 
 #include <X11/Xlib.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/backends/x11/x11_event_stream.h"
 #include "platform/core/geometry.h"
 
 namespace platform::x11 {
@@ -34,9 +36,16 @@ class Connection {
   int screen() const { return screen_; }
   ::Window root() const { return root_; }
   const Atoms& atoms() const { return atoms_; }
+  EventStream& events() { return events_; }
   // The values of a format-32 property of this type (at most `limit` of them); empty when the
   // window or the property is not there, or it has another type or format.
   std::vector<long> Read32(::Window w, Atom property, Atom type, long limit);
+  // Sends a format-32 client message about `window` to `destination`, through XCB: what goes
+  // out often leaves no record behind in Xlib.
+  void SendClientMessage(::Window destination, uint32_t event_mask, ::Window window, Atom type,
+                         std::initializer_list<long> data);
+  // A point of one window in another's coordinates; false when either is gone.
+  bool Translate(::Window from, ::Window to, Point p, Point* out);
   // A window manager is running: it answers activation requests.
   bool HasWindowManager();
   // The running window manager lists this in _NET_SUPPORTED (asked when HasWindowManager last
@@ -51,6 +60,7 @@ class Connection {
   int screen_;
   ::Window root_;
   Atoms atoms_;
+  EventStream events_;
   ::Window wm_check_ = 0;  // the window manager whose _NET_SUPPORTED is below
   std::vector<Atom> wm_supported_;
   int randr_ = -1;  // 1: RandR 1.5 monitors; 0: none; -1: not asked yet

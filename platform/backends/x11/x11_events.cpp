@@ -81,16 +81,13 @@ void X11Backend::HandleEvent(XEvent& e) {
       {ConfigureNotify, &X11Backend::OnConfigure},
       {MapNotify, &X11Backend::OnMapping},
       {UnmapNotify, &X11Backend::OnMapping},
-      {Expose, &X11Backend::OnExpose},
       {DestroyNotify, &X11Backend::OnDestroy},
       {ReparentNotify, &X11Backend::OnReparent},
       {PropertyNotify, &X11Backend::OnProperty},
   };
-  if (e.xany.send_event) {
-    // Only what the read filter kept (x11_read_filter.cpp) gets here: a synthetic event the
-    // program would ignore never took a place in the queue.
-    TakenFromQueue(e);
-  } else {
+  // Only what the read filter kept (x11_read_filter.cpp) gets here.
+  TakenFromQueue(e);
+  if (!e.xany.send_event) {
     if (e.type == KeyPress || e.type == KeyRelease) user_time_ = e.xkey.time;
     if (e.type == ButtonPress || e.type == ButtonRelease) user_time_ = e.xbutton.time;
   }
@@ -102,11 +99,11 @@ void X11Backend::OnKeyEvent(XEvent& e) {
   WindowId id = IdOf(e.xkey.window);
   if (!id) return;
   // An auto-repeated key arrives as release + press with the same time: keep only the press.
-  if (e.type == KeyRelease && XEventsQueued(dpy_, QueuedAfterReading)) {
-    XEvent next;
-    XPeekEvent(dpy_, &next);
-    if (next.type == KeyPress && next.xkey.time == e.xkey.time &&
-        next.xkey.keycode == e.xkey.keycode)
+  if (e.type == KeyRelease) {
+    if (events_.Empty()) events_.ReadAvailable(1);
+    const XEvent* next = events_.Peek();
+    if (next && next->type == KeyPress && next->xkey.time == e.xkey.time &&
+        next->xkey.keycode == e.xkey.keycode)
       return;
   }
   char text[8] = {};
@@ -190,10 +187,9 @@ void X11Backend::OnClientMessage(XEvent& e) {
       // Our own reply comes back to us on the root: never answer that one again (the read filter
       // drops it already).
       if (c.window == conn_->root()) return;
-      XEvent reply = e;
-      reply.xclient.window = conn_->root();
-      XSendEvent(dpy_, conn_->root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
-                 &reply);
+      conn_->SendClientMessage(conn_->root(), SubstructureNotifyMask | SubstructureRedirectMask,
+                               conn_->root(), c.message_type,
+                               {c.data.l[0], c.data.l[1], c.data.l[2], c.data.l[3], c.data.l[4]});
       return;
     }
     if (protocol == a.wm_delete_window) {
@@ -245,8 +241,11 @@ void X11Backend::OnConfigure(XEvent& e) {
 }
 
 bool X11Backend::RootPosition(const XWindowRecord& w, int* x, int* y) {
-  ::Window child;
-  return XTranslateCoordinates(dpy_, w.xid, conn_->root(), 0, 0, x, y, &child);  // or gone
+  Point p;
+  if (!conn_->Translate(w.xid, conn_->root(), {0, 0}, &p)) return false;  // gone
+  *x = p.x;
+  *y = p.y;
+  return true;
 }
 
 bool X11Backend::AskStalePositions() {
@@ -348,7 +347,7 @@ bool X11Backend::IsIconic(::Window xid) {
   return !state.empty() && state[0] == IconicState;
 }
 
-void X11Backend::OnExpose(XEvent& e) {
+void X11Backend::OnExpose(const XEvent& e) {
   WindowId id = IdOf(e.xexpose.window);
   auto it = windows_.find(id);
   if (!id || it == windows_.end()) return;

@@ -192,14 +192,8 @@ void X11Backend::SetModalHints(XWindowRecord& w) {
 
 void X11Backend::SendToRoot(::Window about, Atom type, std::initializer_list<long> data) {
   // Requests to the window manager go to the root window, about one of our windows.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = about;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  int i = 0;
-  for (long v : data) e.xclient.data.l[i++] = v;
-  XSendEvent(dpy_, conn_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  conn_->SendClientMessage(conn_->root(), SubstructureRedirectMask | SubstructureNotifyMask, about,
+                           type, data);
 }
 
 namespace {
@@ -223,17 +217,16 @@ void X11Backend::AskFrameExtents(XWindowRecord& w) {
 void X11Backend::SettleFrameExtents(XWindowRecord& w) {
   if (w.extents_pending) {
     // An answer that has already arrived is used; none is waited for.
-    struct Match {
-      ::Window w;
-      Atom atom;
-    } match{w.xid, conn_->atoms().net_frame_extents};
-    auto predicate = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-      auto* m = reinterpret_cast<Match*>(arg);
-      return ev->type == PropertyNotify && !ev->xproperty.send_event &&
-             ev->xproperty.window == m->w && ev->xproperty.atom == m->atom;
-    };
+    const ::Window xid = w.xid;
+    const Atom atom = conn_->atoms().net_frame_extents;
     XEvent ev;
-    if (XCheckIfEvent(dpy_, &ev, predicate, reinterpret_cast<XPointer>(&match))) {
+    if (events_.Take(
+            [&](const XEvent& e) {
+              return e.type == PropertyNotify && !e.xproperty.send_event &&
+                     e.xproperty.window == xid && e.xproperty.atom == atom;
+            },
+            &ev)) {
+      TakenFromQueue(ev);
       w.extents_pending = false;
       ReadFrameExtents(w);
     }
@@ -261,20 +254,19 @@ void X11Backend::ReadFrameExtents(XWindowRecord& w) {
 void X11Backend::MeasureFrame(XWindowRecord& w) {
   // The window manager's frame is the ancestor that is a child of the root; what it adds around
   // the client is the frame's extents, as the server reports the geometry.
-  ::Window frame = w.xid, root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
+  xcb_connection_t* c = events_.xcb();
+  xcb_window_t frame = xcb_window_t(w.xid);
   for (int depth = 0; depth < 8; ++depth) {
-    if (!XQueryTree(dpy_, frame, &root, &parent, &children, &n)) return;
-    if (children) XFree(children);
-    if (parent == root || !parent) break;
-    frame = parent;
+    auto tree = events_.Await<xcb_query_tree_reply_t>(xcb_query_tree(c, frame));
+    if (!tree) return;
+    if (tree->parent == tree->root || !tree->parent) break;
+    frame = tree->parent;
   }
   if (frame == w.xid) return;
-  ::Window ignored;
-  int fx, fy, left, top;
-  unsigned fw, fh, border, depth;
-  if (!XGetGeometry(dpy_, frame, &ignored, &fx, &fy, &fw, &fh, &border, &depth)) return;
-  if (!XTranslateCoordinates(dpy_, w.xid, frame, 0, 0, &left, &top, &ignored)) return;
+  auto geometry = events_.Await<xcb_get_geometry_reply_t>(xcb_get_geometry(c, frame));
+  Point inside;
+  if (!geometry || !conn_->Translate(w.xid, frame, {0, 0}, &inside)) return;
+  const int fw = geometry->width, fh = geometry->height, left = inside.x, top = inside.y;
   int right = int(fw) - w.client.w - left, bottom = int(fh) - w.client.h - top;
   if (left < 0 || top < 0 || right < 0 || bottom < 0) return;
   w.extents = {left, right, top, bottom};
@@ -328,20 +320,20 @@ void X11Backend::SendActivation(::Window xid, Time when) {
 
 Time X11Backend::ServerTime() {
   // A zero-length append to a property of the leader: the server answers with a PropertyNotify
-  // that carries its current time.
+  // that carries its current time. A server that does not answer within a second (it cannot
+  // be, short of a lost connection) leaves the time of the user's last action.
   const Atom atom = conn_->atoms().timestamp;
   XChangeProperty(dpy_, leader_, atom, atom, 8, PropModeAppend, nullptr, 0);
-  struct Match {
-    ::Window w;
-    Atom atom;
-  } match{leader_, atom};
-  auto predicate = [](Display*, XEvent* ev, XPointer arg) -> Bool {
-    auto* m = reinterpret_cast<Match*>(arg);
-    return ev->type == PropertyNotify && !ev->xproperty.send_event &&
-           ev->xproperty.window == m->w && ev->xproperty.atom == m->atom;
-  };
+  XFlush(dpy_);
+  const ::Window leader = leader_;
   XEvent ev;
-  XIfEvent(dpy_, &ev, predicate, reinterpret_cast<XPointer>(&match));
+  if (!events_.WaitFor(
+          [&](const XEvent& e) {
+            return e.type == PropertyNotify && !e.xproperty.send_event &&
+                   e.xproperty.window == leader && e.xproperty.atom == atom;
+          },
+          &ev, 1000))
+    return user_time_;
   return ev.xproperty.time;
 }
 

@@ -1,6 +1,7 @@
 // Copying the backing store to the screen, in the pixel format of the screen's visual.
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 
 namespace platform::x11 {
 namespace {
+
+constexpr int kPresentStripBytes = 32 * 1024;
 
 // One colour channel of the visual: where its bits are and how many.
 struct Channel {
@@ -99,17 +102,28 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
     from = {0, 0};
   }
   GC gc = DefaultGC(dpy_, conn_->screen());
+  // An unmapped window keeps no pixels. The first frame becomes the window's background, so the
+  // server shows it complete the moment the window maps, with no round trip for Expose.
+  if (!w->mapped && !w->first_frame)
+    w->first_frame =
+        XCreatePixmap(dpy_, w->xid, unsigned(width), unsigned(height), unsigned(depth));
+  const Drawable target = w->mapped ? w->xid : w->first_frame;
+  // In strips of 32 KiB, each written once the connection can take it whole: while a request
+  // waits to be written, libxcb reads whatever the server sends meanwhile, and under a flood
+  // that is as much as the wait is long.
+  const int rows = std::max(1, kPresentStripBytes / std::max(1, image->bytes_per_line));
+  XFlush(dpy_);
+  for (int y = 0; y < r.h; y += rows) {
+    const int h = std::min(rows, r.h - y);
+    events_.WaitWritable();
+    XPutImage(dpy_, target, gc, image, from.x, from.y + y, r.x, r.y + y, unsigned(r.w),
+              unsigned(h));
+    XFlush(dpy_);
+    events_.TakeBuffered();
+  }
   if (!w->mapped) {
-    // An unmapped window keeps no pixels. The first frame becomes the window's background, so
-    // the server shows it complete the moment the window maps, with no round trip for Expose.
-    if (!w->first_frame)
-      w->first_frame =
-          XCreatePixmap(dpy_, w->xid, unsigned(width), unsigned(height), unsigned(depth));
-    XPutImage(dpy_, w->first_frame, gc, image, from.x, from.y, r.x, r.y, unsigned(r.w),
-              unsigned(r.h));
     XSetWindowBackgroundPixmap(dpy_, w->xid, w->first_frame);
   } else {
-    XPutImage(dpy_, w->xid, gc, image, from.x, from.y, r.x, r.y, unsigned(r.w), unsigned(r.h));
     if (w->first_frame) {
       // From now on the backing store answers every exposure: no stale background in between.
       XSetWindowBackgroundPixmap(dpy_, w->xid, None);

@@ -1,34 +1,15 @@
-// What Xlib keeps of an event as it reads it off the connection. Xlib reads everything the
-// server has sent whenever it looks for events, faster than the program handles them, and queues
-// it without bound: another client that sends events to our windows as fast as the server takes
-// them would fill memory before the program saw any of them. Events are therefore judged here,
-// on reading, by the converter Xlib calls for each one, before they take a place in the queue.
+// What the program keeps of an event as it reads it off the connection (x11_event_stream.h).
+// Another client can make the server send our windows events as fast as it takes requests:
+// synthetic ones of any kind, and real ones by changing our windows' properties. Each kind is
+// judged here, before it takes a place in the queue: dropped, folded into what is already known,
+// or kept within a bound of its own.
 #include <cstdio>
 
 #include "platform/backends/x11/x11_backend.h"
 #include "platform/system/system.h"
 
-// Xlib's internal header (it declares XESetWireToEvent) defines min and max as macros: it comes
-// after every C++ header, and the macros go.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
-
 namespace platform::x11 {
 namespace {
-
-using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-
-// Xlib's own converters, one per core event type, and the backend they filter for (a process has
-// one connection to the display).
-WireToEvent xlib_converters[LASTEvent];
-X11Backend* filtering_for = nullptr;
-
-Bool ConvertAndFilter(Display* dpy, XEvent* event, xEvent* wire) {
-  const int type = wire->u.u.type & 0x7f;
-  if (!xlib_converters[type](dpy, event, wire)) return False;
-  return filtering_for && filtering_for->KeepOnRead(*event) ? True : False;
-}
 
 bool SyntheticIgnored(int type) {
   // Any client can send any event to our windows. What changes the program's picture of the
@@ -41,23 +22,45 @@ bool SyntheticIgnored(int type) {
 
 }  // namespace
 
-void X11Backend::InstallReadFilter() {
-  filtering_for = this;
-  for (int type = KeyPress; type < LASTEvent; ++type)
-    xlib_converters[type] = XESetWireToEvent(dpy_, type, ConvertAndFilter);
-}
-
-void X11Backend::RemoveReadFilter() {
-  for (int type = KeyPress; type < LASTEvent; ++type)
-    XESetWireToEvent(dpy_, type, xlib_converters[type]);
-  filtering_for = nullptr;
-}
-
 bool X11Backend::KeepOnRead(const XEvent& e) {
-  if (!e.xany.send_event) return true;
-  const bool kept = KeepSyntheticOnRead(e);
+  const bool kept = e.xany.send_event ? KeepSyntheticOnRead(e) : KeepRealOnRead(e);
   if (!kept) ++dropped_since_release_;
   return kept;
+}
+
+bool X11Backend::KeepRealOnRead(const XEvent& e) {
+  switch (e.type) {
+    case Expose:
+      // Exposed parts add up to one rectangle per window, presented once per batch.
+      OnExpose(e);
+      return false;
+    case PropertyNotify: {
+      // Only the properties something here reads, and one notice of each per window waiting:
+      // the property is read when it is handled, whatever it has become by then.
+      if (e.xproperty.window == leader_) return e.xproperty.atom == conn_->atoms().timestamp;
+      XWindowRecord* w = RecordOf(e.xproperty.window);
+      const int bit = PropertyBit(e.xproperty.atom);
+      if (!w || !bit || (w->properties_queued & bit)) return false;
+      w->properties_queued |= bit;
+      return true;
+    }
+    case ConfigureNotify: {
+      // One waits per window; what more say is asked of the server once they stop.
+      XWindowRecord* w = RecordOf(e.xconfigure.window);
+      if (!w) return false;
+      if (!w->configure_queued) return w->configure_queued = true;
+      w->position_stale = true;
+      last_position_news_ = std::chrono::steady_clock::now();
+      return false;
+    }
+    default:
+      return true;
+  }
+}
+
+int X11Backend::PropertyBit(Atom atom) const {
+  const Atoms& a = conn_->atoms();
+  return atom == a.net_frame_extents ? 1 : atom == a.net_wm_state ? 2 : 0;
 }
 
 bool X11Backend::KeepSyntheticOnRead(const XEvent& e) {
@@ -106,7 +109,15 @@ bool X11Backend::KeepSyntheticOnRead(const XEvent& e) {
 }
 
 void X11Backend::TakenFromQueue(const XEvent& e) {
-  if (!e.xany.send_event) return;
+  if (!e.xany.send_event) {
+    if (e.type == PropertyNotify) {
+      if (XWindowRecord* w = RecordOf(e.xproperty.window))
+        w->properties_queued &= ~PropertyBit(e.xproperty.atom);
+    } else if (e.type == ConfigureNotify) {
+      if (XWindowRecord* w = RecordOf(e.xconfigure.window)) w->configure_queued = false;
+    }
+    return;
+  }
   if (IsLabelRequest(e)) {
     --queued_requests_;
   } else if (e.type == ClientMessage &&
