@@ -37,8 +37,12 @@ int main() {
     // at once with the reason, as it does without a display.
     config.no_platform_reason = platform::os::AddressSpaceShortfall(kAddressSpaceNeeded);
     if (config.no_platform_reason.empty()) {
-      platform::SystemTextEngine().Prepare(runtime::FontsOf(forms.forms));
+      platform::TextEngine& text = platform::SystemTextEngine();
+      text.Prepare(runtime::FontsOf(forms.forms));
       platform = platform::OpenSystemPlatform(&config.no_platform_reason);
+      // Without a display nothing is drawn and the run time ends at once: the font set-up
+      // thread is waited for first, so that no thread runs into the exit.
+      if (!platform) text.FinishPreparing();
     }
     runtime::Runtime rt(platform.get(), std::move(config), std::move(forms));
     return rt.RunProgram(StartUp);

@@ -54,6 +54,9 @@ class TextEngine {
   // Sets up the faces these fonts draw with ahead of the first text, on a thread of its own
   // where it can. Only the first call counts; the first text drawn waits for it.
   virtual void Prepare(std::vector<Font> fonts) = 0;
+  // Waits until what Prepare started has finished: a program that ends without drawing (no
+  // display) leaves no thread running into its exit.
+  virtual void FinishPreparing() {}
   // The text placed in r by the format (r's vertical centre is the em box's), in colour c,
   // clipped to text_clip (logical, the window's coordinates) and the target's clip.
   virtual void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r,

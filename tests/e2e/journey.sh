@@ -89,12 +89,11 @@ wmctrl -ia "$W"
 check "activating the main window restores the minimised gift-sources window" until_ok is_active "$G"
 xdotool key Escape
 until_ok win_gone "$GIFT_TITLE"
-# Openbox sometimes gives the focus to no window once a modal window it restored from the task
-# bar goes, and then takes a click on the main window for itself: the main window is activated
-# here as the user would, by the task bar (the return of the focus is checked above).
-until_ok is_active "$W" || { wmctrl -ia "$W"; sleep 0.5; }
-until_ok is_active "$W"
-# A click while the restoring animation still moves the main window lands on the desktop.
+check "closed after a restore, the main window is active again" until_ok is_active "$W"
+# Openbox restores minimised windows with a 150 ms animation, during which the main frame is a
+# title bar high below the screen: a click then lands on the root window, and openbox's desktop
+# binding focuses nothing (a GTK3 dialog loses such a click the same way, 5 times of 10 with a
+# fast driver). The user clicks what they see: the click waits for the window to be back.
 main_back() { [ "$(geometry "$W" | cut -d' ' -f1-2)" = "$mx $my" ]; }
 check "the main window is back where it was" until_ok main_back
 click_at "$W" 512 424

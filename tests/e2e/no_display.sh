@@ -20,6 +20,18 @@ check "no DISPLAY: it says DISPLAY is not set" grep -q "DISPLAY is not set" "$E2
 
 run_with DISPLAY=:65000
 cp "$E2E_TMP/stderr" "$E2E_TMP/stderr.none"
+# The font set-up thread, the first the program starts, has ended before the program says why it
+# ends: it does not run into the exit (under LeakSanitizer what it held was reported as lost).
+strace -f -e trace=clone,clone3,exit,write -o "$E2E_TMP/threads" env DISPLAY=:65000 \
+  "$PROGRAM" 2>/dev/null
+setup_thread_ended_first() {
+  awk '!thread && /clone3?\(/ { main = $1; thread = $NF }
+       thread && $1 == thread && /exit\(/ { ended = 1 }
+       thread && $1 == main && /write\(2,/ { said = 1; exit !ended }
+       END { if (!thread || !said) exit 1 }' "$E2E_TMP/threads"
+}
+check "no server: the font set-up thread has ended before the program says why it ends" \
+  setup_thread_ended_first
 check "no server: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "no server: it names the display it could not open" grep -q 'cannot open the display ":65000"' "$E2E_TMP/stderr"
 

@@ -181,10 +181,13 @@ void X11Backend::Activate(WindowId id) {
   if (has_wm_) {
     // Only a managed window can be activated through the window manager; a window that is
     // still being mapped gets the focus from the window manager's own rule for new windows.
-    // While one of our windows holds the focus, passing it on inside the program is ours to do
-    // (ICCCM's locally active input model). This is what works where the window manager ignores
-    // activation requests from clients (weston's, for one).
-    const bool pass_focus = focus_xid_ && focus_xid_ != w->xid && w->mapped && !w->minimized;
+    // The focus is then where the manager puts it: a manager that shows another window in front
+    // (sway's, for the main window) would leave it on a hidden one if the program set it too.
+    // Only where the manager does not say it takes activation requests, and one of our windows
+    // holds the focus, is passing it on inside the program ours to do (ICCCM's locally active
+    // input model), as GTK does.
+    const bool pass_focus = focus_xid_ && focus_xid_ != w->xid && w->mapped && !w->minimized &&
+                            !conn_->WindowManagerSupports(conn_->atoms().net_active_window);
     if (w->managed || pass_focus) {
       Time now = ServerTime();
       if (w->managed) SendActivation(w->xid, now);

@@ -103,6 +103,8 @@ std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> Descripti
 
 void PangoTextEngine::Prepare(std::vector<Font> fonts) { StartTextSetUp(std::move(fonts)); }
 
+void PangoTextEngine::FinishPreparing() { FinishTextSetUp(); }
+
 void PangoTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Rect r,
                                const Font& font, Colour c, TextFormat format, Rect text_clip) {
   const auto desc = DescriptionOf(font);

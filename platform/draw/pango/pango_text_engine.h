@@ -23,6 +23,7 @@ std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> Descripti
 class PangoTextEngine final : public TextEngine {
  public:
   void Prepare(std::vector<Font> fonts) override;
+  void FinishPreparing() override;
   void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r, const Font& font,
                 Colour c, TextFormat format, Rect text_clip) override;
   void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,

@@ -131,6 +131,11 @@ void StartTextSetUp(std::vector<Font> fonts) {
   }
 }
 
+void FinishTextSetUp() {
+  std::lock_guard lock(g_start);
+  if (g_context.valid()) g_context.wait();
+}
+
 PangoContext* TextContext() {
   StartTextSetUp({Font::DefaultGui()});
   return g_context.get();

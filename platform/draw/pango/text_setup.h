@@ -17,6 +17,9 @@ namespace platform {
 // Starts the set-up for these fonts on another thread. Only the first call counts.
 void StartTextSetUp(std::vector<Font> fonts);
 
+// Waits for a set-up that was started to finish; nothing when none was.
+void FinishTextSetUp();
+
 // The shared context, once the set-up is complete (started for the default GUI font when
 // nobody has started it). Rendering options are fixed, so that the same text gives the same
 // pixels on every run and every machine with the same fonts.
