@@ -5,18 +5,18 @@
 
 #include "platform/a11y/atk_publisher.h"
 #include "platform/a11y/bus/assistive_status.h"
-#include "platform/backends/x11/x11_backend.h"
+#include "platform/core/polling_backend.h"
 
 namespace platform {
 namespace {
 
 class BusPublisher final : public AccessibilityPublisher, public os::PollSource {
  public:
-  BusPublisher(Platform& platform, x11::X11Backend* x11, std::unique_ptr<AssistiveStatus> status)
-      : platform_(platform), x11_(x11), status_(std::move(status)) {
-    x11_->SetWaitSource(this);
+  BusPublisher(Platform& platform, PollingBackend* backend, std::unique_ptr<AssistiveStatus> status)
+      : platform_(platform), backend_(backend), status_(std::move(status)) {
+    backend_->SetWaitSource(this);
   }
-  ~BusPublisher() override { x11_->SetWaitSource(nullptr); }
+  ~BusPublisher() override { backend_->SetWaitSource(nullptr); }
 
   void Sync() override {
     if (atk_) return atk_->Sync();
@@ -28,7 +28,8 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
       status_.reset();  // nothing more to learn from it
       // The session bus could not say: published where the display names a bus, as before
       // anyone could ask; else there is most likely none.
-      if (answer == AssistiveStatus::Answer::kUnknown && !x11_->HasAccessibilityBus()) {
+      if (answer == AssistiveStatus::Answer::kUnknown &&
+          !backend_->DisplayNamesAccessibilityBus()) {
         given_up_ = true;
         return;
       }
@@ -49,7 +50,7 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
 
  private:
   Platform& platform_;
-  x11::X11Backend* x11_;
+  PollingBackend* backend_;
   std::unique_ptr<AssistiveStatus> status_;  // nothing: the session bus cannot be asked
   std::unique_ptr<AtkPublisher> atk_;
   bool given_up_ = false;
@@ -58,7 +59,7 @@ class BusPublisher final : public AccessibilityPublisher, public os::PollSource 
 }  // namespace
 
 std::unique_ptr<AccessibilityPublisher> StartBusPublisher(Platform& platform,
-                                                          x11::X11Backend* x11) {
+                                                          PollingBackend* backend) {
   // NO_AT_BRIDGE=1 keeps the bridge off, as it does for GTK.
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
     return nullptr;
@@ -68,8 +69,8 @@ std::unique_ptr<AccessibilityPublisher> StartBusPublisher(Platform& platform,
   // display's word is all there is.
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   std::unique_ptr<AssistiveStatus> status = address ? AssistiveStatus::Ask(address) : nullptr;
-  if (!status && !x11->HasAccessibilityBus()) return nullptr;
-  auto publisher = std::make_unique<BusPublisher>(platform, x11, std::move(status));
+  if (!status && !backend->DisplayNamesAccessibilityBus()) return nullptr;
+  auto publisher = std::make_unique<BusPublisher>(platform, backend, std::move(status));
   publisher->Sync();  // starts at once what is not waiting for an answer
   return publisher;
 }

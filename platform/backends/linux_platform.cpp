@@ -1,5 +1,9 @@
-// Linux: windows through X11 (XWayland in a Wayland session), text through Pango, cairo and
-// fontconfig, sound through SDL_mixer and screen readers through ATK on the AT-SPI bus.
+// Linux: windows through the backends below, tried in order (X11 reaches a Wayland session
+// through XWayland), text through Pango, cairo and fontconfig, sound through SDL_mixer and screen
+// readers through ATK on the AT-SPI bus.
+#include <cstdlib>
+#include <string>
+
 #include "platform/backends/bus_publisher.h"
 #include "platform/backends/system_platform.h"
 #include "platform/backends/x11/x11_backend.h"
@@ -9,15 +13,36 @@
 namespace platform {
 namespace {
 
-SystemParts Parts(x11::X11Backend* x11) {
+// A backend opened, and its poll()-based wait where it has one (the accessibility bus is served
+// from there).
+struct Opened {
+  std::unique_ptr<Backend> backend;
+  PollingBackend* polling = nullptr;
+};
+
+Opened OpenX11(std::string* why) {
+  std::unique_ptr<x11::X11Backend> x11 = x11::X11Backend::Open(why);
+  PollingBackend* polling = x11.get();
+  return {std::move(x11), polling};
+}
+
+// The backends this build has, in the order they are tried. LANSHAJI_BACKEND names one (as
+// GDK_BACKEND does for GTK): only that one is tried.
+struct BackendRow {
+  const char* name;
+  Opened (*open)(std::string* why);
+};
+constexpr BackendRow kBackends[] = {{"x11", OpenX11}};
+
+SystemParts Parts(PollingBackend* polling) {
   SystemParts parts;
   parts.text = &SystemTextEngine();
   parts.open_sound = [](std::string* why) -> std::unique_ptr<SoundPlayer> {
     return SdlSoundPlayer::Open(why);
   };
-  if (x11) {
+  if (polling) {
     // Only when someone listens (bus_publisher.h): otherwise ATK and its bridge are never loaded.
-    parts.start_accessibility = [x11](Platform& p) { return StartBusPublisher(p, x11); };
+    parts.start_accessibility = [polling](Platform& p) { return StartBusPublisher(p, polling); };
   }
   return parts;
 }
@@ -30,10 +55,26 @@ TextEngine& SystemTextEngine() {
 }
 
 std::unique_ptr<Platform> OpenSystemPlatform(std::string* why) {
-  std::unique_ptr<x11::X11Backend> x11 = x11::X11Backend::Open(why);
-  if (!x11) return nullptr;
-  x11::X11Backend* raw = x11.get();
-  return std::make_unique<Platform>(std::move(x11), Parts(raw));
+  const char* named = std::getenv("LANSHAJI_BACKEND");
+  if (named && !*named) named = nullptr;
+  std::string built, first_why;
+  for (const BackendRow& row : kBackends) {
+    built += std::string(built.empty() ? "" : ", ") + row.name;
+    if (named && std::string(named) != row.name) continue;
+    std::string row_why;
+    Opened opened = row.open(&row_why);
+    if (opened.backend) {
+      PollingBackend* polling = opened.polling;
+      return std::make_unique<Platform>(std::move(opened.backend), Parts(polling));
+    }
+    // What the first backend tried says is what the user can act on.
+    if (first_why.empty()) first_why = row_why;
+  }
+  *why = !first_why.empty() ? first_why
+         : named            ? "LANSHAJI_BACKEND names \"" + std::string(named) +
+                       "\", which this build does not have (it has " + built + ")"
+                 : "this build has no backend for windows";
+  return nullptr;
 }
 
 std::unique_ptr<Platform> PlatformOver(std::unique_ptr<Backend> backend) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Without a display the program can use it says why on standard error and ends with exit code -1
-# (255): no DISPLAY, no server at DISPLAY, a server that refuses it, a screen the server does not
+# (255): a backend named that the build does not have, no DISPLAY, no server at DISPLAY, a server that refuses it, a screen the server does not
 # have, a palette display it cannot draw on, and too little address space (ulimit -v) to run in.
 # With too few open files allowed (ulimit -n) for its fonts, it says so.
 # Usage: no_display.sh PROGRAM
@@ -17,6 +17,13 @@ run_with() {
 run_with -u DISPLAY
 check "no DISPLAY: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "no DISPLAY: it says DISPLAY is not set" grep -q "DISPLAY is not set" "$E2E_TMP/stderr"
+
+# LANSHAJI_BACKEND names the one backend to try.
+run_with DISPLAY=:65000 LANSHAJI_BACKEND=wayland
+check "a backend this build does not have: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
+check "a backend this build does not have: it says so, and which it has" \
+  grep -q 'LANSHAJI_BACKEND names "wayland", which this build does not have (it has x11)' \
+  "$E2E_TMP/stderr"
 
 run_with DISPLAY=:65000
 cp "$E2E_TMP/stderr" "$E2E_TMP/stderr.none"

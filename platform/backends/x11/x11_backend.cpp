@@ -303,7 +303,7 @@ void X11Backend::AnswerRequest(uint32_t token, int32_t answer) {
                            {r.serial, answer});
 }
 
-bool X11Backend::HasAccessibilityBus() {
+bool X11Backend::DisplayNamesAccessibilityBus() {
   // at-spi-bus-launcher names its bus on the root window, as toolkits look for it.
   xcb_connection_t* c = events_.xcb();
   static constexpr char kName[] = "AT_SPI_BUS";

@@ -11,6 +11,7 @@
 
 #include "platform/backends/x11/x11_connection.h"
 #include "platform/core/backend.h"
+#include "platform/core/polling_backend.h"
 #include "platform/system/poll_source.h"
 
 namespace platform::x11 {
@@ -49,7 +50,7 @@ struct XWindowRecord {
   int properties_queued = 0;  // PropertyBit()s
 };
 
-class X11Backend : public Backend, private ReadFilter {
+class X11Backend : public Backend, public PollingBackend, private ReadFilter {
  public:
   // Nothing when there is no display.
   static std::unique_ptr<X11Backend> Open(std::string* why);
@@ -72,11 +73,8 @@ class X11Backend : public Backend, private ReadFilter {
   void AnswerRequest(uint32_t token, int32_t answer) override;
   void ForgetRequest(uint32_t token) override { requests_.erase(token); }
   bool WaitEvents() override;
-  // Whether an accessibility bus serves this display (assistive technologies are running).
-  bool HasAccessibilityBus();
-  // Something else the wait watches besides the display: WaitEvents returns after it has been
-  // dispatched too.
-  void SetWaitSource(os::PollSource* source) { wait_source_ = source; }
+  bool DisplayNamesAccessibilityBus() override;
+  void SetWaitSource(os::PollSource* source) override { wait_source_ = source; }
 
  private:
   explicit X11Backend(std::unique_ptr<Connection> c);
