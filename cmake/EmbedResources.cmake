@@ -1,5 +1,5 @@
 # Embeds files into a C++ source as byte arrays, so the program reads no file at run time.
-# embed_resources(OUTPUT out.cpp FORMS a.toml ... ASSETS b.jpg ...) writes the tables that
+# embed_resources(OUTPUT <source> FORMS <form> ... ASSETS <asset> ...) writes the tables that
 # runtime/resources.h declares.
 function(embed_resources)
   cmake_parse_arguments(ARG "" "OUTPUT" "FORMS;ASSETS" ${ARGN})

@@ -1,5 +1,5 @@
 // Handlers are plain functions with exactly their event's int32 parameters, returning void or
-// int32. Adapt<F>() makes the one shape the dispatcher calls; the program's key table lists them.
+// int32. Handler<F>() makes the one shape the dispatcher calls; the program's key table lists them.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The parts of the platform that every operating system shares must build with nothing but the
 # C++ standard library and our own headers: the core, the canvas and fonts, the sound data
-# checks and the controls (but for a file named for one system, such as error_box_win32.cpp).
+# checks and the controls (but for a file named for one system: *_win32.cpp).
 # Each file is preprocessed with the include tree shown (-H), and every header one of our files
 # includes directly must be ours or the standard library's: no X11, cairo, Pango, ATK, SDL, and
 # no POSIX or C library header (those belong in system/ or a backend).

@@ -14,6 +14,8 @@ jobs=$(nproc)
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
 # The platform's shared parts use the C++ standard library only.
 bash scripts/check-portable.sh
+# Every project file a comment names is in the tree.
+bash scripts/check-comments.sh
 
 # Warnings are errors here (a user's build never fails on one).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON >/dev/null

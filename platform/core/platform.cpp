@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// The record of a window: platform_window.h.
+// The record of a window: window_table.h.
 
 Rect ClientRectFor(const WindowStyle& s, Rect outer) {
   int frame = s.frame == FrameKind::kNone    ? 0
