@@ -7,7 +7,7 @@
 external="windows.h jpeglib.h"
 set -euo pipefail
 cd "$(dirname "$0")/.."
-files=$(git ls-files)
+files=$(git ls-files --cached --others --exclude-standard)
 missing=0
 while IFS=: read -r file line name; do
   case " $external " in *" $name "*) continue ;; esac
