@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Another Windows program floods the main window with messages for 10 s, as fast as the system
-# takes them: label requests posted, WM_ACTIVATE, WM_SIZE, invalidations (WM_PAINT). Meanwhile
-# the process's resident memory stays within a few MiB, a click opens the gift-sources window and
-# Esc closes both; a flood of WM_CLOSE closes the program, with exit code 0.
+# takes them: label requests posted, WM_ACTIVATE, WM_SIZE, invalidations (WM_PAINT), WM_TIMER
+# naming ExitProcess as its procedure, and the system commands SC_MOVE and SC_SIZE, whose loops
+# would take the user's click. Meanwhile the process's resident memory stays within a few MiB, a
+# click opens the gift-sources window and Esc closes both, with exit code 0; a flood of WM_CLOSE
+# closes the program, with exit code 0. A request whose WPARAM has more than 32 bits names no
+# control.
 # Usage: flood.sh WINDOWS_BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
@@ -10,8 +13,10 @@ begin_wine_test "$1"
 FLOOD=$BUILD/tests/windows/message-flood.exe
 # The program's resident memory (by PID: another run may have a program of the same name).
 wine_rss() { awk '/VmRSS/ {print $2}' "/proc/$PID/status"; }
+# Both figures read (the program still ran), and the second less than 4 MiB above the first.
+grew_less_than_4_mib() { [ -n "$1" ] && [ -n "$2" ] && [ $(($2 - $1)) -lt 4096 ]; }
 
-for kind in request activate size paint; do
+for kind in request activate size paint timer move resize; do
   start_wine_program "$BUILD/lanshaji-gifts.exe"
   wine "$FLOOD" "$MAIN_TITLE" "$kind" 10 >/dev/null 2>&1 &
   FLOOD_PID=$!
@@ -25,7 +30,7 @@ for kind in request activate size paint; do
   wait "$FLOOD_PID"
   after=$(wine_rss)
   check "$kind flood: memory grew by less than 4 MiB ($before -> $after KiB)" \
-    [ $((after - before)) -lt 4096 ]
+    grew_less_than_4_mib "$before" "$after"
   until_ok is_active "$W"
   xdotool key Escape
   exit_code_of "$PID"
@@ -33,6 +38,13 @@ for kind in request activate size paint; do
   # One still running would be found in the next round in place of the new one, and waited for.
   [ "$EXIT_CODE" = running ] && kill "$PID"
 done
+
+start_wine_program "$BUILD/lanshaji-gifts.exe"
+answer=$(wine "$FLOOD" "$MAIN_TITLE" wide 0 2>/dev/null | tr -d '\r')
+check "a request for control 140 with a bit above 32 in its WPARAM is not answered (got $answer)" \
+  [ "$answer" = 0 ]
+xdotool key Escape
+exit_code_of "$PID"
 
 start_wine_program "$BUILD/lanshaji-gifts.exe"
 wine "$FLOOD" "$MAIN_TITLE" close 5 >/dev/null 2>&1 &

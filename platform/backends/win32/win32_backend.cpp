@@ -317,6 +317,9 @@ namespace {
 // activations or sizes costs no more than reading it.
 bool ForgedWhenQueued(UINT message) {
   switch (message) {
+    // The program sets no timer: a WM_TIMER is another program's, and DispatchMessage would
+    // call its lParam as the timer's procedure.
+    case WM_TIMER:
     case WM_QUIT:
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
@@ -357,6 +360,29 @@ constexpr int kBatch = 64;
 
 }  // namespace
 
+bool Win32Backend::Forged(const MSG& msg) {
+  // A timer message with a procedure to call, for a window or for the thread: the system's own
+  // timers (WM_SYSTIMER, the caret's) name none.
+  constexpr UINT kSystemTimer = 0x0118;
+  if ((msg.message == WM_TIMER || msg.message == kSystemTimer) && msg.lParam) return true;
+  if (!msg.hwnd) return false;
+  if (msg.message >= WM_KEYFIRST && msg.message <= WM_MOUSELAST) menu_command_due_ = false;
+  if (msg.message == WM_SYSCOMMAND) {
+    // The system commands that start a loop of their own, taking the keyboard and the mouse
+    // until it ends: posted, they come from the window menu the user has just used, or from
+    // another program, which would take the user's next click.
+    const WPARAM command = msg.wParam & 0xFFF0;
+    if (command == SC_MOVE || command == SC_SIZE || command == SC_KEYMENU ||
+        command == SC_MOUSEMENU) {
+      const bool users = menu_command_due_;
+      menu_command_due_ = false;
+      return !users;
+    }
+    return false;
+  }
+  return ForgedWhenQueued(msg.message);
+}
+
 void Win32Backend::WakeLoop(HWND hwnd) {
   if (!wake_posted_) wake_posted_ = PostMessageW(hwnd, kWakeMessage, 0, 0) != FALSE;
 }
@@ -369,7 +395,7 @@ bool Win32Backend::WaitEvents() {
     if (msg.message == WM_QUIT && !msg.hwnd) return false;
     if (msg.message == kWakeMessage) {
       wake_posted_ = false;  // ours or forged, it only wakes the loop
-    } else if (!(msg.hwnd && ForgedWhenQueued(msg.message))) {
+    } else if (!Forged(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }

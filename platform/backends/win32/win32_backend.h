@@ -86,6 +86,10 @@ class Win32Backend final : public Backend {
   // input. One wake-up posted at a time makes the wait return.
   void WakeLoop(HWND hwnd);
   bool wake_posted_ = false;
+  // The window menu's loop has ended: the command it posts (Move, Size) is the user's own.
+  bool menu_command_due_ = false;
+  // Whether a message taken from the queue is one to drop unseen (another program's).
+  bool Forged(const MSG& msg);
   void OnDpiChanged(WindowId id, NativeWindow& w, UINT dpi, const RECT& suggested);
 
   static Win32Backend* current_;

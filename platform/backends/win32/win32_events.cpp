@@ -97,6 +97,9 @@ bool Win32Backend::HandleKey(WindowId id, UINT msg, WPARAM wp, LPARAM) {
 
 LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == RequestMessage()) {
+    // The control is a 32-bit number: a WPARAM with more in it names none (it is not the
+    // control in its low half).
+    if (uint64_t(wp) >> 32) return 0;
     const auto control = int32_t(wp);
     const auto a = int32_t(uint64_t(lp) >> 32), b = int32_t(uint32_t(uint64_t(lp)));
     // The answer in the low 32 bits, and bit 32 set: a request that names no control (or a
@@ -119,6 +122,10 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
       // A window without a maximise box is not maximised, whoever asks (another program can
       // send the command the greyed box would give).
       if ((wp & 0xFFF0) == SC_MAXIMIZE && !(w.style & WS_MAXIMIZEBOX)) return 0;
+      break;
+    case WM_EXITMENULOOP:
+      // The window menu posts the command chosen in it (Move, Size) once its loop ends.
+      menu_command_due_ = true;
       break;
     case WM_GETMINMAXINFO:
       if (!(w.style & WS_MAXIMIZEBOX) && !(w.style & WS_THICKFRAME)) {
