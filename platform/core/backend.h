@@ -95,6 +95,9 @@ class BackendSink {
   // The same request answered before the call returns, for a system whose request is itself a
   // call that waits for its answer (a window message sent from another process): the answer, or
   // nothing when it names no control.
+  // Runs what the core has queued, without waiting for more: for a backend held inside a message
+  // another program sent, where the program must act before the backend's wait returns.
+  virtual void RunQueued() = 0;
   virtual std::optional<int32_t> OnRequestNow(WindowId top, int32_t control_id, int32_t a,
                                               int32_t b) = 0;
 };

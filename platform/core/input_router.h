@@ -32,6 +32,7 @@ class InputRouter final : public BackendSink {
   bool OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token) override;
   std::optional<int32_t> OnRequestNow(WindowId top, int32_t control_id, int32_t a,
                                       int32_t b) override;
+  void RunQueued() override;
 
  private:
   // The window under a point of a top-level window's client area, and the point in its own

@@ -392,6 +392,18 @@ bool Platform::GetMessage(Message* m) {
   }
 }
 
+void Platform::RunQueued() {
+  Message m;
+  while (std::optional<bool> taken = TakeNext(&m)) {
+    if (!*taken) {
+      PostQuit(m.code);
+      break;
+    }
+    DispatchMessage(m);
+  }
+  PaintPending();
+}
+
 std::optional<int32_t> Platform::RunLoopUntil(const std::function<bool()>& done) {
   Message m;
   while (!done()) {

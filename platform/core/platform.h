@@ -160,6 +160,9 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   void Deactivate(WindowId top);
   void PaintTree(WindowId id, Image& backing, Point origin, Rect clip);
   void PaintPending();
+  // What is queued, dispatched, and what is to paint, painted; a quit request stays for the loop
+  // that waits.
+  void RunQueued();
   void ResizeBacking(Window* w);
   void Rescale(WindowId top, Scale scale, Rect suggested);
   // A top-level window's outer and client rectangles on the screen in device pixels, as the

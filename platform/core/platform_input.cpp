@@ -219,6 +219,8 @@ bool InputRouter::OnRequest(WindowId top, int32_t control_id, int32_t a, int32_t
   return true;
 }
 
+void InputRouter::RunQueued() { p_.RunQueued(); }
+
 std::optional<int32_t> InputRouter::OnRequestNow(WindowId top, int32_t control_id, int32_t a,
                                                  int32_t b) {
   const WindowId target = RequestTarget(top, control_id);

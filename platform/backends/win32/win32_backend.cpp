@@ -387,20 +387,53 @@ void Win32Backend::WakeLoop(HWND hwnd) {
   if (!wake_posted_) wake_posted_ = PostMessageW(hwnd, kWakeMessage, 0, 0) != FALSE;
 }
 
+void Win32Backend::DispatchQueued(MSG& msg) {
+  if (msg.message == kWakeMessage) {
+    wake_posted_ = false;  // ours or forged, it only wakes the loop
+  } else if (!Forged(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32Backend::HoldSenderWhileProgramRuns() {
+  ++held_senders_;
+  MSG msg;
+  bool input = false;
+  // Further senders are held inside this PeekMessage; it returns what is queued once none is
+  // free, or nothing.
+  while (!input && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT && !msg.hwnd) {
+      PostQuitMessage(int(msg.wParam));  // the program's own loop ends on it
+      break;
+    }
+    input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+            (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+            (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+    DispatchQueued(msg);
+  }
+  sent_since_core_ran_ = 0;
+  sink_->RunQueued();
+  --held_senders_;
+}
+
 bool Win32Backend::WaitEvents() {
+  // The core has run since the last wait: senders start a new budget.
+  sent_since_core_ran_ = 0;
+  ++waiting_;
   // GetMessage blocks without a timeout: an idle program wakes for nothing.
   MSG msg;
-  if (!NextMessage(&msg, true)) return false;
-  for (int handled = 1;; ++handled) {
-    if (msg.message == WM_QUIT && !msg.hwnd) return false;
-    if (msg.message == kWakeMessage) {
-      wake_posted_ = false;  // ours or forged, it only wakes the loop
-    } else if (!Forged(msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+  bool more = NextMessage(&msg, true);
+  for (int handled = 1; more; ++handled) {
+    if (msg.message == WM_QUIT && !msg.hwnd) {
+      more = false;
+      break;
     }
-    if (handled == kBatch || !NextMessage(&msg, false)) return true;
+    DispatchQueued(msg);
+    if (handled == kBatch || !NextMessage(&msg, false)) break;
   }
+  --waiting_;
+  return more;
 }
 
 }  // namespace platform::win32

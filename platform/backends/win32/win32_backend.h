@@ -90,6 +90,20 @@ class Win32Backend final : public Backend {
   bool menu_command_due_ = false;
   // Whether a message taken from the queue is one to drop unseen (another program's).
   bool Forged(const MSG& msg);
+  // A message taken from the queue, dispatched unless forged (or only a wake-up).
+  void DispatchQueued(MSG& msg);
+  // The system hands a thread every message sent to it before anything queued, the user's input
+  // included: programs sending label requests from many threads, each again as soon as it is
+  // answered, would hold the input back for as long as they send. Past kSentBudget requests
+  // since the core last ran, a sender is held (its answer waits) while the queue is served: each
+  // further sender is held the same way, one level deeper, until none is free and what waits
+  // behind them comes out, and the core acts on it. At most kMaxHeld are held at once.
+  void HoldSenderWhileProgramRuns();
+  static constexpr int kSentBudget = 64;
+  static constexpr int kMaxHeld = 64;
+  int sent_since_core_ran_ = 0;
+  int held_senders_ = 0;
+  int waiting_ = 0;  // nesting of WaitEvents: senders are held only inside the program's own wait
   void OnDpiChanged(WindowId id, NativeWindow& w, UINT dpi, const RECT& suggested);
 
   static Win32Backend* current_;

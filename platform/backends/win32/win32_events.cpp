@@ -105,6 +105,9 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
     // The answer in the low 32 bits, and bit 32 set: a request that names no control (or a
     // window that is not ours) gives 0, which no answer is.
     const std::optional<int32_t> answer = sink_->OnRequestNow(id, control, a, b);
+    if (InSendMessage() && ++sent_since_core_ran_ > kSentBudget && waiting_ &&
+        held_senders_ < kMaxHeld)
+      HoldSenderWhileProgramRuns();
     return answer ? LRESULT((uint64_t(1) << 32) | uint32_t(*answer)) : 0;
   }
   if (HandleMouse(id, w, msg, wp, lp)) return 0;
