@@ -351,6 +351,14 @@ bool NextMessage(MSG* msg, bool wait) {
   return GetMessageW(msg, nullptr, 0, 0) != -1;  // WM_QUIT comes back as itself
 }
 
+// Keys and the mouse, over the client area or the frame. (WM_KEYFIRST to WM_MOUSELAST would take
+// in WM_SYSCOMMAND and WM_TIMER, which lie between.)
+bool IsUserInput(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
 // The message that only wakes the loop (WakeLoop).
 constexpr UINT kWakeMessage = WM_APP + 1;
 
@@ -366,7 +374,7 @@ bool Win32Backend::Forged(const MSG& msg) {
   constexpr UINT kSystemTimer = 0x0118;
   if ((msg.message == WM_TIMER || msg.message == kSystemTimer) && msg.lParam) return true;
   if (!msg.hwnd) return false;
-  if (msg.message >= WM_KEYFIRST && msg.message <= WM_MOUSELAST) menu_command_due_ = false;
+  if (IsUserInput(msg.message)) menu_command_due_ = false;
   if (msg.message == WM_SYSCOMMAND) {
     // The system commands that start a loop of their own, taking the keyboard and the mouse
     // until it ends: posted, they come from the window menu the user has just used, or from
@@ -407,9 +415,7 @@ void Win32Backend::HoldSenderWhileProgramRuns() {
       PostQuitMessage(int(msg.wParam));  // the program's own loop ends on it
       break;
     }
-    input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
-            (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
-            (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCXBUTTONDBLCLK);
+    input = IsUserInput(msg.message);
     DispatchQueued(msg);
   }
   sent_since_core_ran_ = 0;

@@ -121,7 +121,7 @@ void EventStream::NoteRead(unsigned sequence) {
 bool EventStream::TakeBuffered() {
   bool any = false;
   while (xcb_generic_event_t* ev = xcb_poll_for_queued_event(c_)) {
-    Take(ev);
+    Judge(ev);
     any = true;
   }
   return any;
@@ -133,11 +133,11 @@ bool EventStream::ReadOne() {
     if (xcb_connection_has_error(c_)) on_lost_();
     return false;
   }
-  Take(ev);
+  Judge(ev);
   return true;
 }
 
-void EventStream::Take(xcb_generic_event_t* ev) {
+void EventStream::Judge(xcb_generic_event_t* ev) {
   NoteRead(ev->full_sequence);
   Accept(ev);
   std::free(ev);
@@ -182,7 +182,7 @@ void EventStream::WaitWritable() {
     if (p.revents & (POLLERR | POLLHUP)) on_lost_();
     if (p.revents & POLLOUT) return;
     // Only readable: the server waits for us to read before it reads more of ours.
-    if (!ReadOne() && xcb_connection_has_error(c_)) on_lost_();
+    ReadOne();
     TakeBuffered();
   }
 }

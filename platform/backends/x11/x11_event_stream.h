@@ -80,7 +80,7 @@ class EventStream {
   // Takes one event from libxcb (which reads one buffer when it has none): false when there was
   // none.
   bool ReadOne();
-  void Take(xcb_generic_event_t* ev);  // judges and frees it
+  void Judge(xcb_generic_event_t* ev);  // notes its sequence, keeps it or not, frees it
   void Accept(const xcb_generic_event_t* ev);
   void NoteRead(unsigned sequence);
   // Waits until the connection is readable or timeout_ms passes (-1: no limit).

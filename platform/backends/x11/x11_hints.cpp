@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/backends/x11/x11_backend.h"
@@ -198,6 +199,14 @@ void X11Backend::SendToRoot(::Window about, Atom type, std::initializer_list<lon
 
 namespace {
 
+// Matches the server's own notice that this property of this window changed.
+std::function<bool(const XEvent&)> ServerChanged(::Window w, Atom property) {
+  return [w, property](const XEvent& e) {
+    return e.type == PropertyNotify && !e.xproperty.send_event && e.xproperty.window == w &&
+           e.xproperty.atom == property;
+  };
+}
+
 int FrameKey(const WindowStyle& s) {
   return int(s.frame) * 4 + (s.caption ? 2 : 0) + (s.tool_window ? 1 : 0);
 }
@@ -217,15 +226,8 @@ void X11Backend::AskFrameExtents(XWindowRecord& w) {
 void X11Backend::SettleFrameExtents(XWindowRecord& w) {
   if (w.extents_pending) {
     // An answer that has already arrived is used; none is waited for.
-    const ::Window xid = w.xid;
-    const Atom atom = conn_->atoms().net_frame_extents;
     XEvent ev;
-    if (events_.Take(
-            [&](const XEvent& e) {
-              return e.type == PropertyNotify && !e.xproperty.send_event &&
-                     e.xproperty.window == xid && e.xproperty.atom == atom;
-            },
-            &ev)) {
+    if (events_.Take(ServerChanged(w.xid, conn_->atoms().net_frame_extents), &ev)) {
       TakenFromQueue(ev);
       w.extents_pending = false;
       ReadFrameExtents(w);
@@ -325,15 +327,8 @@ Time X11Backend::ServerTime() {
   const Atom atom = conn_->atoms().timestamp;
   XChangeProperty(dpy_, leader_, atom, atom, 8, PropModeAppend, nullptr, 0);
   XFlush(dpy_);
-  const ::Window leader = leader_;
   XEvent ev;
-  if (!events_.WaitFor(
-          [&](const XEvent& e) {
-            return e.type == PropertyNotify && !e.xproperty.send_event &&
-                   e.xproperty.window == leader && e.xproperty.atom == atom;
-          },
-          &ev, 1000))
-    return user_time_;
+  if (!events_.WaitFor(ServerChanged(leader_, atom), &ev, 1000)) return user_time_;
   return ev.xproperty.time;
 }
 
