@@ -379,13 +379,17 @@ bool Platform::BeginMoveDrag(WindowId top, Point p) {
 
 int32_t Platform::Send(const Message& m) { return Deliver(m.window, m); }
 
+bool Platform::AwaitMore() {
+  PaintPending();
+  if (HasPendingMessages()) return true;
+  PublishAccessibleTree();
+  return backend_->WaitEvents();
+}
+
 bool Platform::GetMessage(Message* m) {
   for (;;) {
     if (std::optional<bool> taken = TakeNext(m)) return *taken;
-    PaintPending();
-    if (HasPendingMessages()) continue;
-    PublishAccessibleTree();
-    if (!backend_->WaitEvents()) {
+    if (!AwaitMore()) {
       *m = {.type = MessageType::kQuit, .code = 1};
       return false;
     }
@@ -406,9 +410,16 @@ void Platform::RunQueued() {
 
 std::optional<int32_t> Platform::RunLoopUntil(const std::function<bool()>& done) {
   Message m;
+  // Asked again after every wait, not only after a message: a backend may serve the queue inside
+  // its wait (the Windows one, holding another program's sender), and what it ran there may be
+  // what ends this loop, with nothing left to come out of the queue.
   while (!done()) {
-    if (!GetMessage(&m)) return m.code;
-    DispatchMessage(m);
+    if (std::optional<bool> taken = TakeNext(&m)) {
+      if (!*taken) return m.code;
+      DispatchMessage(m);
+    } else if (!AwaitMore()) {
+      return 1;
+    }
   }
   return std::nullopt;
 }

@@ -130,7 +130,8 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   bool GetMessage(Message* m);
   void DispatchMessage(const Message& m);
   // The message loop, nested or not: gets and dispatches messages until `done` holds (checked
-  // before each) and returns nothing, or until a quit arrives and returns its exit code.
+  // before each and after each wait) and returns nothing, or until a quit arrives and returns its
+  // exit code.
   std::optional<int32_t> RunLoopUntil(const std::function<bool()>& done);
 
   // The accessible tree: the application, its visible top-level windows (a modal one as a
@@ -160,6 +161,9 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   void Deactivate(WindowId top);
   void PaintTree(WindowId id, Image& backing, Point origin, Rect clip);
   void PaintPending();
+  // Nothing queued: what is due painted and published, then the backend's wait for events;
+  // false when no input can ever come again.
+  bool AwaitMore();
   // What is queued, dispatched, and what is to paint, painted; a quit request stays for the loop
   // that waits.
   void RunQueued();

@@ -30,7 +30,12 @@ for kind in ${FLOOD_KINDS:-request activate size paint timer move resize sent}; 
   xdotool key Escape
   check "$kind flood: Esc closes it" until_ok win_gone "$GIFT_TITLE"
   before=$(wine_rss)
-  wait "$FLOOD_PID"
+  # It floods for 10 s from its start, then its last senders are answered (and it ends) at once,
+  # unless the program still holds them.
+  exit_code_of "$FLOOD_PID"
+  [ "$EXIT_CODE" = running ] && exit_code_of "$FLOOD_PID"
+  check "$kind flood: the flood ends, every request answered" [ "$EXIT_CODE" != running ]
+  [ "$EXIT_CODE" = running ] && kill "$FLOOD_PID"
   after=$(wine_rss)
   check "$kind flood: memory grew by less than 4 MiB ($before -> $after KiB)" \
     grew_less_than_4_mib "$before" "$after"

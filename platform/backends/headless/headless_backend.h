@@ -59,6 +59,9 @@ class HeadlessBackend : public Backend {
   // The window moved to a screen of another density, the system suggesting its outer rectangle.
   void MoveToScreenOf(WindowId top, Scale scale, Rect outer);
   void Request(WindowId top, int32_t control_id, int32_t a, int32_t b, uint32_t token);
+  // The core's queue served inside the wait, as the Windows backend does while it holds another
+  // program's sender.
+  void ServeQueue() { sink_->RunQueued(); }
 
   // Backend
   void Attach(BackendSink* sink) override { sink_ = sink; }

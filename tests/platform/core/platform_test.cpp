@@ -97,6 +97,23 @@ TEST(PlatformTest, PostedMessagesArriveInOrderAndQuitEndsTheLoop) {
   EXPECT_EQ(m.code, 1);
 }
 
+TEST(PlatformTest, ALoopEndsWhenWhatItWaitsForHappensInsideTheWait) {
+  std::vector<Message> log;
+  HeadlessPlatform h;
+  Platform& p = *h.platform;
+  WindowId top = MakeTop(p, std::make_unique<Recorder>(&log, 0));
+  h.backend->Then([&] {
+    p.Post({.type = MessageType::kCommand, .window = top});
+    h.backend->ServeQueue();
+  });
+  h.backend->Then([] {});
+  std::optional<int32_t> quit =
+      p.RunLoopUntil([&] { return Count(log, MessageType::kCommand) > 0; });
+  EXPECT_EQ(quit, std::nullopt);
+  EXPECT_EQ(h.backend->StepsLeft(), 1u) << "no second wait once the command has run";
+  h.RunLoop();  // the outer loop takes the rest
+}
+
 TEST(PlatformTest, StackingDecidesPaintingAndHitTesting) {
   std::vector<Message> a_log, b_log;
   HeadlessPlatform h;
