@@ -17,31 +17,20 @@ bash scripts/check-portable.sh
 # Every project file a comment names is in the tree.
 bash scripts/check-comments.sh
 
-# Warnings are errors here (a user's build never fails on one).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
+# Warnings are errors here (a user's build never fails on one). The Linux build also runs the
+# Windows build's tests under Wine (labelled wine), once that is built.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNINGS_AS_ERRORS=ON \
+  -DWINDOWS_BUILD="$PWD/build-windows" >/dev/null
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j 3)
+(cd build && ctest --output-on-failure -j 3 -LE wine)
 
-# The Windows build, cross-built: its icon and its imports (nothing Windows 7 SP1 lacks), the
-# headless suite (sound into a capture), the user's journey on Windows 7 and on 10, a Chinese system,
-# a system without the Chinese fonts, activation redirected under openbox and xfwm4,
-# 150 %, the button's look with and without a theme, a screen reader's view, message floods, the
-# installer and a fatal start, under Wine.
+# The Windows build, cross-built, and under Wine: its icon and its imports (nothing Windows 7 SP1
+# lacks), the headless suite (sound into a capture), the user's journey on Windows 7 and on 10, a
+# Chinese system, a system without the Chinese fonts, activation redirected under openbox and
+# xfwm4, 150 %, the button's look with and without a theme, a screen reader's view, message
+# floods, the installer and a fatal start (tests/CMakeLists.txt).
 WARNINGS_AS_ERRORS=1 WINDOWS_TESTS=ON bash scripts/build-windows.sh
-bash tests/windows/executable.sh build-windows/lanshaji-gifts.exe build-windows/lanshaji-request.exe
-bash tests/windows/headless.sh build-windows
-WINDOWS_VERSION=win7 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
-WINDOWS_VERSION=win10 bash tests/windows/journey.sh build-windows build/lanshaji-gifts
-bash tests/windows/chinese.sh build-windows
-bash tests/windows/fonts.sh build-windows
-bash tests/windows/activation.sh build-windows openbox
-bash tests/windows/activation.sh build-windows xfwm4
-bash tests/windows/hidpi.sh build-windows build/lanshaji-gifts
-bash tests/windows/look.sh build-windows
-bash tests/windows/accessible.sh build-windows
-bash tests/windows/flood.sh build-windows
-bash tests/windows/installer.sh build-windows
-bash tests/windows/fatal.sh build-windows
+(cd build && ctest --output-on-failure -L wine)
 
 if [ "${QUICK:-0}" != 1 ]; then
   # The optimised build users make (GCC at -O3 sees more than at -O2), built once.
