@@ -82,7 +82,13 @@ struct KindInfo {
   int caption_setting = 0;             // the text whose "&" marks the control's mnemonic (0: none)
   bool focusable = false;              // Tab and the focus order can give it the focus
   std::optional<int32_t> click_event;  // raised by a click, a mnemonic or Enter as default
+  // A pick whose value 1 makes the unit its window's default button, which Enter clicks (0: the
+  // kind has none).
+  int default_button_setting = 0;
 };
+
+// Every kind, in number order.
+const std::vector<KindInfo>& AllKinds();
 
 const KindInfo* FindKind(uint32_t number);
 const KindInfo* FindKindByName(std::string_view name);
@@ -167,7 +173,6 @@ enum class BorderStyle {
   kSizableSunken = 5,  // a sunken client edge inside the frame
   kFixedSunken = 6,
 };
-enum class PictureLayout { kNatural = 0, kTiled = 1, kShrunk = 2, kStretched = 3 };
 enum class StartPosition { kManual = 0, kCentred = 1, kMinimized = 2, kMaximized = 3 };
 }  // namespace window
 namespace label {
@@ -187,7 +192,6 @@ enum class BorderStyle {
   kGradientFrame = 6,  // drawn inside the client area
 };
 enum class TextEffect { kNone = 0, kEngraved = 1, kEmbossed = 2, kShadow = 3 };
-enum class PictureLayout { kNatural = 0, kTiled = 1, kShrunk = 2 };
 // Gradients run from colour 1 in a direction: 1 to 8. The rule itself is in gradient.h.
 enum class Gradient {
   kNone = 0,

@@ -38,9 +38,8 @@ size_t IndexOf(const LoadedWindow& w, WindowId id) {
 
 bool IsDefaultButton(platform::Platform& p, const LoadedWindow& w, size_t i) {
   const Unit& u = w.form->units[i];
-  return i > 0 && u.kind == kButtonKind &&
-         u.Picked<button::ButtonType>(button::kButtonType) == button::ButtonType::kDefault &&
-         p.IsEnabled(w.controls[i]);
+  const int setting = u.Kind().default_button_setting;
+  return i > 0 && setting && u.Int(setting) == 1 && p.IsEnabled(w.controls[i]);
 }
 
 void OpenHelp(const Unit& own) {

@@ -14,10 +14,14 @@ constexpr int32_t kNone = int32_t(kDefaultColour);
 
 std::vector<SettingDef> WithCommon(std::vector<SettingDef> own) {
   std::vector<SettingDef> all = {
-      {1, "left", T::kInteger, 0},         {2, "top", T::kInteger, 0},
-      {3, "width", T::kInteger, 0},        {4, "height", T::kInteger, 0},
-      {5, "tag", T::kText, std::string()}, {6, "visible", T::kBoolean, 1},
-      {7, "disabled", T::kBoolean, 0},     {8, "mouse_pointer", T::kMousePointer, 0},
+      {common::kLeft, "left", T::kInteger, 0},
+      {common::kTop, "top", T::kInteger, 0},
+      {common::kWidth, "width", T::kInteger, 0},
+      {common::kHeight, "height", T::kInteger, 0},
+      {common::kTag, "tag", T::kText, std::string()},
+      {common::kVisible, "visible", T::kBoolean, 1},
+      {common::kDisabled, "disabled", T::kBoolean, 0},
+      {common::kMousePointer, "mouse_pointer", T::kMousePointer, 0},
   };
   all.insert(all.end(), own.begin(), own.end());
   return all;
@@ -25,80 +29,90 @@ std::vector<SettingDef> WithCommon(std::vector<SettingDef> own) {
 
 std::vector<EventDef> WithCommonEvents(std::vector<EventDef> own) {
   std::vector<EventDef> common = {
-      {-1, "left_down", 3},  {-2, "left_up", 3},    {-3, "left_double_click", 3},
-      {-4, "right_down", 3}, {-5, "right_up", 3},   {-6, "mouse_move", 3},
-      {-7, "got_focus", 0},  {-8, "lost_focus", 0}, {-9, "key_down", 2},
-      {-10, "key_up", 2},    {-11, "char", 1},      {-12, "wheel", 2},
+      {event::kLeftDown, "left_down", 3},
+      {event::kLeftUp, "left_up", 3},
+      {event::kLeftDoubleClick, "left_double_click", 3},
+      {event::kRightDown, "right_down", 3},
+      {event::kRightUp, "right_up", 3},
+      {event::kMouseMove, "mouse_move", 3},
+      {event::kGotFocus, "got_focus", 0},
+      {event::kLostFocus, "lost_focus", 0},
+      {event::kKeyDown, "key_down", 2},
+      {event::kKeyUp, "key_up", 2},
+      {event::kChar, "char", 1},
+      {event::kWheel, "wheel", 2},
   };
   own.insert(own.end(), common.begin(), common.end());
   return own;
 }
 
-const std::vector<KindInfo>& Kinds() {
+}  // namespace
+
+const std::vector<KindInfo>& AllKinds() {
   static const std::vector<KindInfo> kinds = {
       {.number = kWindowKind,
        .name = "window",
        .chinese_name = "窗口",
        .settings = WithCommon({
-           {9, "title", T::kText, std::string()},
-           {10, "border_style", T::kPick, 2, 0, 6},
-           {11, "background_colour", T::kColourWithDefault, kNone},
-           {12, "background_picture", T::kPicture, Bytes()},
-           {13, "picture_layout", T::kPick, 1},
-           {14, "background_sound", T::kSound, Bytes()},
-           {15, "sound_play_mode", T::kPick, 0, 0, 2},
-           {16, "control_box", T::kBoolean, 1},
-           {17, "maximize_button", T::kBoolean, 0},
-           {18, "minimize_button", T::kBoolean, 1},
-           {19, "start_position", T::kPick, 1, 0, 3},
-           {20, "movable", T::kBoolean, 1},
-           {21, "icon", T::kIcon, Bytes()},
-           {22, "enter_moves_focus", T::kBoolean, 0},
-           {23, "esc_closes", T::kBoolean, 1},
-           {24, "f1_opens_help", T::kBoolean, 0},
-           {25, "help_file", T::kFileName, std::string()},
-           {26, "help_context", T::kInteger, 0},
-           {27, "show_in_task_bar", T::kBoolean, 1},
-           {28, "drag_anywhere", T::kBoolean, 0},
-           {29, "shape", T::kPick, 0, 0, 29},
-           {30, "always_on_top", T::kBoolean, 0},
-           {31, "keep_title_bar_active", T::kBoolean, 0},
-           {32, "window_class_name", T::kText, std::string()},
+           {window::kTitle, "title", T::kText, std::string()},
+           {window::kBorderStyle, "border_style", T::kPick, 2, 0, 6},
+           {window::kBackgroundColour, "background_colour", T::kColourWithDefault, kNone},
+           {window::kBackgroundPicture, "background_picture", T::kPicture, Bytes()},
+           {window::kPictureLayout, "picture_layout", T::kPick, 1},
+           {window::kBackgroundSound, "background_sound", T::kSound, Bytes()},
+           {window::kSoundPlayMode, "sound_play_mode", T::kPick, 0, 0, 2},
+           {window::kControlBox, "control_box", T::kBoolean, 1},
+           {window::kMaximizeButton, "maximize_button", T::kBoolean, 0},
+           {window::kMinimizeButton, "minimize_button", T::kBoolean, 1},
+           {window::kStartPosition, "start_position", T::kPick, 1, 0, 3},
+           {window::kMovable, "movable", T::kBoolean, 1},
+           {window::kIcon, "icon", T::kIcon, Bytes()},
+           {window::kEnterMovesFocus, "enter_moves_focus", T::kBoolean, 0},
+           {window::kEscCloses, "esc_closes", T::kBoolean, 1},
+           {window::kF1OpensHelp, "f1_opens_help", T::kBoolean, 0},
+           {window::kHelpFile, "help_file", T::kFileName, std::string()},
+           {window::kHelpContext, "help_context", T::kInteger, 0},
+           {window::kShowInTaskBar, "show_in_task_bar", T::kBoolean, 1},
+           {window::kDragAnywhere, "drag_anywhere", T::kBoolean, 0},
+           {window::kShape, "shape", T::kPick, 0, 0, 29},
+           {window::kAlwaysOnTop, "always_on_top", T::kBoolean, 0},
+           {window::kKeepTitleBarActive, "keep_title_bar_active", T::kBoolean, 0},
+           {window::kClassName, "window_class_name", T::kText, std::string()},
        }),
-       .events = WithCommonEvents({{0, "created", 0},
-                                   {1, "closing", 0},
-                                   {2, "destroyed", 0},
-                                   {3, "moved", 0},
-                                   {4, "resized", 0},
-                                   {5, "activated", 0},
-                                   {6, "deactivated", 0}})},
+       .events = WithCommonEvents({{event::kCreated, "created", 0},
+                                   {event::kClosing, "closing", 0},
+                                   {event::kDestroyed, "destroyed", 0},
+                                   {event::kMoved, "moved", 0},
+                                   {event::kResized, "resized", 0},
+                                   {event::kActivated, "activated", 0},
+                                   {event::kDeactivated, "deactivated", 0}})},
       {.number = kLabelKind,
        .name = "label",
        .chinese_name = "标签",
        .settings = WithCommon({
-           {9, "caption", T::kText, std::string("标签")},
-           {10, "text_effect", T::kPick, 0},
-           {11, "border_style", T::kPick, 0},
-           {12, "frame_width", T::kInteger, 8},
-           {13, "frame_colour_1", T::kOptionalColour, 0x00808080},
-           {14, "frame_colour_2", T::kOptionalColour, 0x00FFFFFF},
-           {15, "frame_colour_3", T::kOptionalColour, 0x00808080},
-           {16, "font", T::kFont, Bytes()},
-           {17, "text_colour", T::kColour, 0x00000000},
-           {18, "background_colour", T::kColourWithDefault, kNone},
-           {19, "background_picture", T::kPicture, Bytes()},
-           {20, "picture_layout", T::kPick, 1},
-           {21, "gradient", T::kPick, 0},
-           {22, "gradient_colour_1", T::kOptionalColour, 0x00808080},
-           {23, "gradient_colour_2", T::kOptionalColour, 0x00FFFFFF},
-           {24, "gradient_colour_3", T::kOptionalColour, 0x00808080},
-           {25, "horizontal_alignment", T::kPick, 0},
-           {26, "word_wrap", T::kBoolean, 0},
-           {27, "vertical_alignment", T::kPick, 1},
-           {28, "data_source", T::kDataSource, std::string()},
-           {29, "data_column", T::kDataColumn, std::string()},
+           {label::kCaption, "caption", T::kText, std::string("标签")},
+           {label::kTextEffect, "text_effect", T::kPick, 0},
+           {label::kBorderStyle, "border_style", T::kPick, 0},
+           {label::kFrameWidth, "frame_width", T::kInteger, 8},
+           {label::kFrameColour1, "frame_colour_1", T::kOptionalColour, 0x00808080},
+           {label::kFrameColour2, "frame_colour_2", T::kOptionalColour, 0x00FFFFFF},
+           {label::kFrameColour3, "frame_colour_3", T::kOptionalColour, 0x00808080},
+           {label::kFont, "font", T::kFont, Bytes()},
+           {label::kTextColour, "text_colour", T::kColour, 0x00000000},
+           {label::kBackgroundColour, "background_colour", T::kColourWithDefault, kNone},
+           {label::kBackgroundPicture, "background_picture", T::kPicture, Bytes()},
+           {label::kPictureLayout, "picture_layout", T::kPick, 1},
+           {label::kGradient, "gradient", T::kPick, 0},
+           {label::kGradientColour1, "gradient_colour_1", T::kOptionalColour, 0x00808080},
+           {label::kGradientColour2, "gradient_colour_2", T::kOptionalColour, 0x00FFFFFF},
+           {label::kGradientColour3, "gradient_colour_3", T::kOptionalColour, 0x00808080},
+           {label::kHAlign, "horizontal_alignment", T::kPick, 0},
+           {label::kWordWrap, "word_wrap", T::kBoolean, 0},
+           {label::kVAlign, "vertical_alignment", T::kPick, 1},
+           {label::kDataSource, "data_source", T::kDataSource, std::string()},
+           {label::kDataColumn, "data_column", T::kDataColumn, std::string()},
        }),
-       .events = WithCommonEvents({{0, "request", 2}}),
+       .events = WithCommonEvents({{event::kRequest, "request", 2}}),
        .make_control = MakeLabelUnit,
        .caption_setting = label::kCaption,
        .focusable = false},  // a label's mnemonic only takes the key
@@ -106,32 +120,31 @@ const std::vector<KindInfo>& Kinds() {
        .name = "button",
        .chinese_name = "按钮",
        .settings = WithCommon({
-           {9, "picture", T::kPicture, Bytes()},
-           {10, "button_type", T::kPick, 0, 0, 1},
-           {11, "caption", T::kText, std::string("按钮")},
-           {12, "horizontal_alignment", T::kPick, 1, 0, 2},
-           {13, "vertical_alignment", T::kPick, 1, 0, 2},
-           {14, "font", T::kFont, Bytes()},
+           {button::kPicture, "picture", T::kPicture, Bytes()},
+           {button::kButtonType, "button_type", T::kPick, 0, 0, 1},
+           {button::kCaption, "caption", T::kText, std::string("按钮")},
+           {button::kHAlign, "horizontal_alignment", T::kPick, 1, 0, 2},
+           {button::kVAlign, "vertical_alignment", T::kPick, 1, 0, 2},
+           {button::kFont, "font", T::kFont, Bytes()},
        }),
-       .events = WithCommonEvents({{0, "clicked", 0}}),
+       .events = WithCommonEvents({{event::kClicked, "clicked", 0}}),
        .make_control = MakeButtonUnit,
        .caption_setting = button::kCaption,
        .focusable = true,
-       .click_event = event::kClicked},
+       .click_event = event::kClicked,
+       .default_button_setting = button::kButtonType},
   };
   return kinds;
 }
 
-}  // namespace
-
 const KindInfo* FindKind(uint32_t number) {
-  for (const KindInfo& k : Kinds())
+  for (const KindInfo& k : AllKinds())
     if (k.number == number) return &k;
   return nullptr;
 }
 
 const KindInfo* FindKindByName(std::string_view name) {
-  for (const KindInfo& k : Kinds())
+  for (const KindInfo& k : AllKinds())
     if (k.name == name || k.chinese_name == name) return &k;
   return nullptr;
 }

@@ -151,19 +151,10 @@ class LabelUnit : public platform::WindowHandler {
     uint32_t colour = unit_.Colour(label::kBackgroundColour);
     if (colour == kDefaultColour) colour = platform::kButtonFace;
     if (const platform::Image* picture = picture_.Get()) {
-      const platform::Image& pic = *picture;
-      using Layout = label::PictureLayout;
-      const Layout layout = unit_.Picked<Layout>(label::kPictureLayout);
-      if (layout != Layout::kTiled) c.FillRect(r, colour);
-      if (layout == Layout::kNatural) {
-        c.DrawImage(pic, {r.x, r.y, pic.width, pic.height});
-      } else if (layout == Layout::kTiled) {
-        for (int y = r.y; y < r.Bottom(); y += pic.height)
-          for (int x = r.x; x < r.Right(); x += pic.width)
-            c.DrawImage(pic, {x, y, pic.width, pic.height});
-      } else if (layout == Layout::kShrunk) {
-        c.DrawImage(pic, ShrinkToFit(r, {pic.width, pic.height}));
-      }
+      const auto layout = unit_.Picked<PictureLayout>(label::kPictureLayout);
+      if (layout != PictureLayout::kTiled) c.FillRect(r, colour);
+      if (layout != PictureLayout::kStretched)
+        DrawLaidOut(c, *picture, r, layout, platform::Scaling::kSmooth);
       return;
     }
     using label::Gradient;

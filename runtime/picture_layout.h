@@ -1,12 +1,21 @@
-// Where a picture goes when it is centred in an area and shrunk to fit when too large, keeping
-// its aspect ratio and never enlarged: the window's picture layout 2 and the label's alike.
+// How a window or a label lays its picture out over an area: the picture layout setting both
+// kinds have, with the same values (a label does not stretch: its value 3 draws nothing).
 #pragma once
 
 #include <algorithm>
 
 #include "platform/core/geometry.h"
+#include "platform/draw/canvas.h"
 
 namespace runtime {
+
+enum class PictureLayout { kNatural = 0, kTiled = 1, kShrunk = 2, kStretched = 3 };
+
+// Draws `picture` over `area` as `layout` says: at natural size at its top-left, tiled from there,
+// centred and shrunk to fit (ShrinkToFit), or stretched over it; `scaling` for the last two. A
+// value outside these draws nothing.
+void DrawLaidOut(platform::Canvas& c, const platform::Image& picture, platform::Rect area,
+                 PictureLayout layout, platform::Scaling scaling);
 
 // The integer rule: a dimension the picture fits in is centred first; when either does not
 // fit, the picture is scaled by the smaller ratio (sizes truncated) and centred in what was

@@ -71,7 +71,8 @@ platform::CursorSpec CursorOf(const Unit& unit) {
   platform::CursorSpec spec;
   const Value& v = unit.Setting(common::kMousePointer);
   if (std::holds_alternative<int32_t>(v)) {
-    spec.stock = std::get<int32_t>(v);
+    const int32_t n = std::get<int32_t>(v);  // the loader allows only the stock numbers
+    if (n > 0 && n <= platform::kLastStockPointer) spec.stock = platform::StockPointer(n);
     return spec;
   }
   auto cursor = platform::DecodeCursor(std::get<Bytes>(v));

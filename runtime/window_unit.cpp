@@ -78,29 +78,10 @@ class WindowUnit : public platform::WindowHandler {
     c.FillRect(c.clip(), colour == kDefaultColour ? platform::kButtonFace : colour);
     const platform::Image* picture = picture_.Get();
     if (!picture) return;
-    const platform::Image& pic = *picture;
-    const int cw = client.w, ch = client.h, pw = pic.width, ph = pic.height;
     const platform::Scaling scaling =
         p.ScreenDepth() > 16 ? platform::Scaling::kSmooth : platform::Scaling::kNearest;
-    using Layout = window::PictureLayout;
-    switch (own.Picked<Layout>(window::kPictureLayout)) {
-      case Layout::kNatural:
-        c.DrawImage(pic, {0, 0, pw, ph});
-        break;
-      case Layout::kTiled:
-        for (int y = 0; y < ch; y += ph)
-          for (int x = 0; x < cw; x += pw)
-            if (!Rect{x, y, pw, ph}.Intersect(c.clip()).Empty()) c.DrawImage(pic, {x, y, pw, ph});
-        break;
-      case Layout::kShrunk:
-        c.DrawImage(pic, ShrinkToFit({0, 0, cw, ch}, {pw, ph}), scaling);
-        break;
-      case Layout::kStretched:
-        c.DrawImage(pic, {0, 0, cw, ch}, scaling);
-        break;
-      default:
-        break;  // the background colour alone
-    }
+    DrawLaidOut(c, *picture, {0, 0, client.w, client.h},
+                own.Picked<PictureLayout>(window::kPictureLayout), scaling);
     // The picture is in the backing store now; it is drawn again only where the window itself
     // shows through new damage (its controls repaint over it), so it is decoded again then
     // rather than kept: a megabyte for the main window's.

@@ -2,6 +2,14 @@
 // shows top-level surfaces, sets their hints, presents pixels and turns native events into calls
 // on the sink. Everything else (hit testing, focus, enable rules, stacking of children, the
 // message queue) lives once, in the core.
+//
+// Some of the vocabulary is the forms' own, and the forms were written for Windows: frame
+// kinds and caption boxes (WindowStyle), show commands (ShowMode), key codes (core/message.h)
+// and pointer numbers (StockPointer) keep the meaning the forms give them. A backend maps each
+// to what its system has: on Windows they are the system's own styles, SW_ commands and
+// virtual keys; on X11 they become window-manager hints (_NET_WM_STATE, Motif hints), map and
+// iconify requests, keysyms and cursor-theme names. What a system cannot do at all, the backend
+// says in Capabilities, and the core takes the other path.
 #pragma once
 
 #include <memory>
@@ -39,9 +47,30 @@ struct Icons {
   Image small;  // 16 x 16 likewise
 };
 
-// Stock pointers by number (0 is "the class's arrow"); custom ones carry a picture and hot spot.
+// The standard pointers, numbered as the forms number them. kNone: no pointer of the window's
+// own (the arrow of its class).
+enum class StockPointer : uint8_t {
+  kNone,
+  kArrow,
+  kCross,
+  kIBeam,
+  kWait,
+  kHelp,
+  kArrowWait,
+  kNotAllowed,
+  kSizeAll,
+  kSizeNeSw,
+  kSizeNS,
+  kSizeNwSe,
+  kSizeWE,
+  kUpArrow,
+  kHand,
+};
+constexpr int kLastStockPointer = int(StockPointer::kHand);
+
+// A stock pointer, or a custom one: a picture and its hot spot.
 struct CursorSpec {
-  int stock = 0;
+  StockPointer stock = StockPointer::kNone;
   std::shared_ptr<const Image> image;
   Point hot_spot;
   friend bool operator==(const CursorSpec& a, const CursorSpec& b) {
@@ -95,17 +124,31 @@ class BackendSink {
   // The same request answered before the call returns, for a system whose request is itself a
   // call that waits for its answer (a window message sent from another process): the answer, or
   // nothing when it names no control.
+  virtual std::optional<int32_t> OnRequestNow(WindowId top, int32_t control_id, int32_t a,
+                                              int32_t b) = 0;
   // Runs what the core has queued, without waiting for more: for a backend held inside a message
   // another program sent, where the program must act before the backend's wait returns.
   virtual void RunQueued() = 0;
-  virtual std::optional<int32_t> OnRequestNow(WindowId top, int32_t control_id, int32_t a,
-                                              int32_t b) = 0;
+};
+
+// What a windowing system lets a program do, where not every system does.
+struct Capabilities {
+  // Place top-level windows and learn where they are. Without it the system places them (and
+  // centres what it centres): Move changes only the size, and the position a window reports is
+  // the one last asked for.
+  bool positions = true;
+  // Clip a top-level window to spans of its rectangle. Without it the window stays whole.
+  bool shaping = true;
+  // Take requests from other programs over the display's own channel (the backend calls
+  // BackendSink::OnRequest). Without it another channel must carry them.
+  bool requests = true;
 };
 
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual void Attach(BackendSink* sink) = 0;
+  virtual Capabilities Supports() const { return {}; }
   // The monitor that windows are centred on, in screen coordinates.
   virtual Rect PrimaryMonitor() = 0;
   virtual int ScreenDepth() = 0;

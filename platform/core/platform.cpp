@@ -362,7 +362,7 @@ bool Platform::SetCursor(WindowId id, CursorSpec cursor) {
 }
 
 bool Platform::SetShape(WindowId top, std::vector<Rect> spans) {
-  if (!IsTopLevel(top)) return false;
+  if (!IsTopLevel(top) || !backend_->Supports().shaping) return false;
   for (Rect& r : spans) r = ScaleOf(top).ToDevice(r);
   backend_->SetShape(top, spans);
   return true;

@@ -93,6 +93,8 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   Scale ScaleOf(WindowId id) const;
   Rect PrimaryMonitor();
   int ScreenDepth() { return backend_->ScreenDepth(); }
+  // What the windowing system lets the program do (core/backend.h).
+  Capabilities Supports() const { return backend_->Supports(); }
 
   // Creation and destruction. Windows are created hidden; a child goes on top of its siblings.
   WindowId CreateTopLevel(TopLevelSpec spec);
@@ -114,6 +116,7 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   void ReleaseCapture();
   WindowId Capture() const { return capture_; }
   bool SetCursor(WindowId id, CursorSpec cursor);
+  // False, and the window stays whole, where the system cannot shape windows.
   bool SetShape(WindowId top, std::vector<Rect> client_spans);
   bool BeginMoveDrag(WindowId top, Point client_point);
   void Invalidate(WindowId id);

@@ -52,8 +52,9 @@ void InputRouter::UpdateCursor(WindowId top, WindowId under) {
   WindowRecord* t = p_.Find(top);
   if (!t) return;
   // The pointer of the window under it, else of the nearest window it lies in that has one.
-  const WindowRecord* with_cursor = p_.FirstUp(
-      under, [](const WindowRecord& w) { return w.cursor.stock != 0 || w.cursor.image; });
+  const WindowRecord* with_cursor = p_.FirstUp(under, [](const WindowRecord& w) {
+    return w.cursor.stock != StockPointer::kNone || w.cursor.image;
+  });
   const CursorSpec cursor = with_cursor ? with_cursor->cursor : CursorSpec{};
   if (cursor == t->shown_cursor) return;
   t->shown_cursor = cursor;

@@ -226,25 +226,30 @@ TEST(WindowBuildTest, TheMainWindowRepaintedWholeLooksAsItFirstDid) {
 namespace {
 
 TEST(WindowBuildTest, ShapesDragAnywhereAndTopmost) {
-  RuntimeHarness t;
-  t.UseTestWindow(
-      "width = 106\nheight = 125\nshape = 3\ndrag_anywhere = true\nalways_on_top = true\n"
-      "border_style = 0");
-  ASSERT_TRUE(t.LoadTestWindow());
-  const auto* record = t.backend().Find(t.Top(kTest));
-  ASSERT_TRUE(record);
-  EXPECT_TRUE(record->spec.style.topmost);
-  // A ring: the middle row has two spans, left and right of the hole; the top row one.
-  int middle = 0, top = 0;
-  for (const platform::Rect& r : record->shape) {
-    middle += r.y == 62;
-    top += r.y == 0;
+  for (bool shaping : {true, false}) {
+    SCOPED_TRACE(shaping ? "a system that shapes windows" : "one that cannot");
+    RuntimeHarness t;
+    t.backend().capabilities.shaping = shaping;
+    t.UseTestWindow(
+        "width = 106\nheight = 125\nshape = 3\ndrag_anywhere = true\nalways_on_top = true\n"
+        "border_style = 0");
+    ASSERT_TRUE(t.LoadTestWindow());
+    const auto* record = t.backend().Find(t.Top(kTest));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->spec.style.topmost);
+    // A ring: the middle row has two spans, left and right of the hole; the top row one. Where
+    // the system cannot shape, the window stays whole.
+    int middle = 0, top = 0;
+    for (const platform::Rect& r : record->shape) {
+      middle += r.y == 62;
+      top += r.y == 0;
+    }
+    EXPECT_EQ(middle, shaping ? 2 : 0);
+    EXPECT_EQ(top, shaping ? 1 : 0);
+    t.backend().Then([&] { t.backend().Click(t.Top(kTest), {50, 10}); });
+    t.h.RunLoop();
+    EXPECT_EQ(t.backend().move_drags, 1) << "a press on the client area moves the window";
   }
-  EXPECT_EQ(middle, 2);
-  EXPECT_EQ(top, 1);
-  t.backend().Then([&] { t.backend().Click(t.Top(kTest), {50, 10}); });
-  t.h.RunLoop();
-  EXPECT_EQ(t.backend().move_drags, 1) << "a press on the client area moves the window";
 }
 
 TEST(WindowBuildTest, TabMovesTheFocusInFocusOrder) {

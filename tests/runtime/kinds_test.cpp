@@ -1,5 +1,7 @@
 // The kinds: their tables, and the label and button kinds as drawn (the gradient rule, borders,
 // captions, stacking).
+#include <set>
+
 #include "platform/core/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
@@ -23,94 +25,33 @@ RuntimeHarness& Loaded(RuntimeHarness& t) {
 
 // ---- the tables ----
 
-// Every setting constant names the row its role says, row n of every table is setting n, and a
-// kind's own account of itself names settings and events it has.
-TEST(KindTableTest, SettingConstantsAgreeWithTheirRows) {
+// Every kind's table holds together: row n is setting n (lookups rely on it, and a setting
+// constant of the wrong number breaks the run), no role or event is named twice, and what a kind
+// says of itself names settings and events it has.
+TEST(KindTableTest, EveryKindsTableHoldsTogether) {
   using namespace runtime;
-  const uint32_t w = kWindowKind, l = kLabelKind, b = kButtonKind;
-  struct Row {
-    uint32_t kind;
-    int number;
-    std::string_view role;
-  } rows[] = {
-      {w, common::kLeft, "left"},
-      {l, common::kTop, "top"},
-      {b, common::kWidth, "width"},
-      {w, common::kHeight, "height"},
-      {l, common::kTag, "tag"},
-      {b, common::kVisible, "visible"},
-      {w, common::kDisabled, "disabled"},
-      {l, common::kMousePointer, "mouse_pointer"},
-      {w, window::kTitle, "title"},
-      {w, window::kBorderStyle, "border_style"},
-      {w, window::kBackgroundColour, "background_colour"},
-      {w, window::kBackgroundPicture, "background_picture"},
-      {w, window::kPictureLayout, "picture_layout"},
-      {w, window::kBackgroundSound, "background_sound"},
-      {w, window::kSoundPlayMode, "sound_play_mode"},
-      {w, window::kControlBox, "control_box"},
-      {w, window::kMaximizeButton, "maximize_button"},
-      {w, window::kMinimizeButton, "minimize_button"},
-      {w, window::kStartPosition, "start_position"},
-      {w, window::kMovable, "movable"},
-      {w, window::kIcon, "icon"},
-      {w, window::kEnterMovesFocus, "enter_moves_focus"},
-      {w, window::kEscCloses, "esc_closes"},
-      {w, window::kF1OpensHelp, "f1_opens_help"},
-      {w, window::kHelpFile, "help_file"},
-      {w, window::kHelpContext, "help_context"},
-      {w, window::kShowInTaskBar, "show_in_task_bar"},
-      {w, window::kDragAnywhere, "drag_anywhere"},
-      {w, window::kShape, "shape"},
-      {w, window::kAlwaysOnTop, "always_on_top"},
-      {w, window::kKeepTitleBarActive, "keep_title_bar_active"},
-      {w, window::kClassName, "window_class_name"},
-      {l, label::kCaption, "caption"},
-      {l, label::kTextEffect, "text_effect"},
-      {l, label::kBorderStyle, "border_style"},
-      {l, label::kFrameWidth, "frame_width"},
-      {l, label::kFrameColour1, "frame_colour_1"},
-      {l, label::kFrameColour2, "frame_colour_2"},
-      {l, label::kFrameColour3, "frame_colour_3"},
-      {l, label::kFont, "font"},
-      {l, label::kTextColour, "text_colour"},
-      {l, label::kBackgroundColour, "background_colour"},
-      {l, label::kBackgroundPicture, "background_picture"},
-      {l, label::kPictureLayout, "picture_layout"},
-      {l, label::kGradient, "gradient"},
-      {l, label::kGradientColour1, "gradient_colour_1"},
-      {l, label::kGradientColour2, "gradient_colour_2"},
-      {l, label::kGradientColour3, "gradient_colour_3"},
-      {l, label::kHAlign, "horizontal_alignment"},
-      {l, label::kWordWrap, "word_wrap"},
-      {l, label::kVAlign, "vertical_alignment"},
-      {l, label::kDataSource, "data_source"},
-      {l, label::kDataColumn, "data_column"},
-      {b, button::kPicture, "picture"},
-      {b, button::kButtonType, "button_type"},
-      {b, button::kCaption, "caption"},
-      {b, button::kHAlign, "horizontal_alignment"},
-      {b, button::kVAlign, "vertical_alignment"},
-      {b, button::kFont, "font"},
-  };
-  for (const Row& r : rows) {
-    const KindInfo* kind = FindKind(r.kind);
-    ASSERT_NE(kind, nullptr);
-    const SettingDef* by_role = FindSetting(*kind, r.role);
-    ASSERT_NE(by_role, nullptr) << kind->name << " has no setting " << r.role;
-    EXPECT_EQ(by_role->number, r.number) << kind->name << "'s " << r.role;
-  }
-  for (uint32_t k : {w, l, b}) {
-    const KindInfo& kind = *FindKind(k);
-    for (size_t i = 0; i < kind.settings.size(); ++i)
-      EXPECT_EQ(kind.settings[i].number, int(i + 1)) << kind.name << "'s row " << i + 1;
+  ASSERT_FALSE(AllKinds().empty());
+  for (const KindInfo& kind : AllKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
+    EXPECT_EQ(FindKind(kind.number), &kind);
+    std::set<std::string_view> roles;
+    for (size_t i = 0; i < kind.settings.size(); ++i) {
+      EXPECT_EQ(kind.settings[i].number, int(i + 1)) << "row " << i + 1;
+      EXPECT_TRUE(roles.insert(kind.settings[i].role).second) << kind.settings[i].role;
+    }
+    std::set<int32_t> events;
+    for (const EventDef& e : kind.events) EXPECT_TRUE(events.insert(e.index).second) << e.name;
     if (kind.caption_setting) {
-      EXPECT_EQ(FindSetting(kind, kind.caption_setting)->type, SettingType::kText) << kind.name;
+      EXPECT_EQ(FindSetting(kind, kind.caption_setting)->type, SettingType::kText);
+    }
+    if (kind.default_button_setting) {
+      EXPECT_EQ(FindSetting(kind, kind.default_button_setting)->type, SettingType::kPick);
     }
     if (kind.click_event) {
-      EXPECT_NE(FindEvent(kind, *kind.click_event), nullptr) << kind.name;
+      EXPECT_NE(FindEvent(kind, *kind.click_event), nullptr);
     }
-    EXPECT_EQ(kind.make_control != nullptr, k != w) << "every kind but the window's is a control";
+    EXPECT_EQ(kind.make_control != nullptr, kind.number != kWindowKind)
+        << "every kind but the window's is a control";
   }
 }
 
@@ -385,6 +326,7 @@ TEST(LabelTest, TheHeadingsShowTheirGradients) {
 std::vector<int> g_presses;
 void FirstPressed(int32_t, int32_t, int32_t) { g_presses.push_back(1); }
 void SecondPressed(int32_t, int32_t, int32_t) { g_presses.push_back(2); }
+void Clicked() { g_presses.push_back(0); }
 
 TEST(LabelTest, TheControlStoredFirstIsOnTopForPaintingAndTheMouse) {
   g_presses.clear();
@@ -419,23 +361,26 @@ TEST(LabelTest, MousePointersFollowTheUnitUnderThePointer) {
     t.backend().MouseMove(t.Top(kTest), p);
     return t.backend().Find(t.Top(kTest))->cursor;
   };
-  EXPECT_EQ(pointer_at({10, 10}).stock, 14) << "the hand";
+  EXPECT_EQ(pointer_at({10, 10}).stock, platform::StockPointer::kHand) << "the hand";
   EXPECT_TRUE(pointer_at({110, 10}).image) << "a custom cursor file";
-  EXPECT_EQ(pointer_at({300, 100}).stock, 0) << "the window's own: the class arrow";
+  EXPECT_EQ(pointer_at({300, 100}).stock, platform::StockPointer::kNone)
+      << "the window's own: the class arrow";
   EXPECT_FALSE(pointer_at({300, 100}).image);
 }
 
 TEST(ButtonTest, PicturesAndDefaultButtons) {
+  g_presses.clear();
   RuntimeHarness t;
   t.assets["bad.png"] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3};
   UseTestWindow(
       t,
       "[[unit]]\nnumber = 1\nkind = \"button\"\nleft = 0\ntop = 0\nwidth = 80\nheight = 30\n"
-      "button_type = 1\ncaption = \"&OK\"\n"
+      "button_type = 1\ncaption = \"&OK\"\nevents = [{ event = 0, key = 1 }]\n"
       "[[unit]]\nnumber = 2\nkind = \"button\"\nleft = 100\ntop = 0\nwidth = 80\nheight = 30\n"
       "picture = \"program_icon.ico\"\n"
       "[[unit]]\nnumber = 3\nkind = \"button\"\nleft = 200\ntop = 0\nwidth = 80\nheight = 30\n"
       "picture = \"bad.png\"\ncaption = \"text\"\n");
+  t.handlers = {runtime::Handler<&Clicked>(1, "Clicked")};
   Loaded(t);
   EXPECT_EQ(t.Pixel(kTest, 0, 0), platform::kWindowFrame) << "the default button's dark frame";
   EXPECT_EQ(t.Pixel(kTest, 100, 0), platform::kLight3D) << "a normal button's raised edge";
@@ -443,6 +388,9 @@ TEST(ButtonTest, PicturesAndDefaultButtons) {
   EXPECT_GE(icon.right - icon.left, 20) << "the icon is drawn";
   Ink text = InkIn(t, kTest, {202, 2, 76, 26}, platform::kButtonFace);
   EXPECT_GT(text.right, text.left) << "undecodable data leaves a text button";
+  t.backend().Then([&] { t.backend().Key(platform::key::kReturn); });
+  t.h.RunLoop();
+  EXPECT_EQ(g_presses, (std::vector<int>{0})) << "Enter clicks the default button";
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ class HeadlessBackend : public Backend {
   bool WaitEvents() override;
 
   int move_drags = 0;
+  // What the system it stands for can do (a test may take some away).
+  Capabilities capabilities;
+  Capabilities Supports() const override { return capabilities; }
 
  private:
   Rect primary_;

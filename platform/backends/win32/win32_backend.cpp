@@ -39,13 +39,54 @@ DWORD ExStyleOf(const SurfaceSpec& s) {
   return ex;
 }
 
-HCURSOR StockCursor(int stock) {
-  static const LPCWSTR kStock[] = {IDC_ARROW,   IDC_ARROW,    IDC_CROSS,       IDC_IBEAM,
-                                   IDC_WAIT,    IDC_HELP,     IDC_APPSTARTING, IDC_NO,
-                                   IDC_SIZEALL, IDC_SIZENESW, IDC_SIZENS,      IDC_SIZENWSE,
-                                   IDC_SIZEWE,  IDC_UPARROW,  IDC_HAND};
-  const int n = std::clamp(stock, 0, int(std::size(kStock)) - 1);
-  return LoadCursorW(nullptr, kStock[n]);
+HCURSOR StockCursor(StockPointer p) {
+  LPCWSTR id = IDC_ARROW;
+  switch (p) {
+    case StockPointer::kNone:
+    case StockPointer::kArrow:
+      id = IDC_ARROW;
+      break;
+    case StockPointer::kCross:
+      id = IDC_CROSS;
+      break;
+    case StockPointer::kIBeam:
+      id = IDC_IBEAM;
+      break;
+    case StockPointer::kWait:
+      id = IDC_WAIT;
+      break;
+    case StockPointer::kHelp:
+      id = IDC_HELP;
+      break;
+    case StockPointer::kArrowWait:
+      id = IDC_APPSTARTING;
+      break;
+    case StockPointer::kNotAllowed:
+      id = IDC_NO;
+      break;
+    case StockPointer::kSizeAll:
+      id = IDC_SIZEALL;
+      break;
+    case StockPointer::kSizeNeSw:
+      id = IDC_SIZENESW;
+      break;
+    case StockPointer::kSizeNS:
+      id = IDC_SIZENS;
+      break;
+    case StockPointer::kSizeNwSe:
+      id = IDC_SIZENWSE;
+      break;
+    case StockPointer::kSizeWE:
+      id = IDC_SIZEWE;
+      break;
+    case StockPointer::kUpArrow:
+      id = IDC_UPARROW;
+      break;
+    case StockPointer::kHand:
+      id = IDC_HAND;
+      break;
+  }
+  return LoadCursorW(nullptr, id);
 }
 
 // A 32-bit top-down DIB of an Image's size, for an icon's or a pointer's colour plane.

@@ -19,6 +19,51 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// A stock pointer's name in cursor themes, and its shape in the core cursor font.
+struct XPointer {
+  const char* name;
+  unsigned shape;
+};
+
+XPointer XPointerOf(StockPointer p) {
+  switch (p) {
+    case StockPointer::kNone:
+    case StockPointer::kArrow:
+      return {"left_ptr", XC_left_ptr};
+    case StockPointer::kCross:
+      return {"crosshair", XC_crosshair};
+    case StockPointer::kIBeam:
+      return {"xterm", XC_xterm};
+    case StockPointer::kWait:
+      return {"watch", XC_watch};
+    case StockPointer::kHelp:
+      return {"question_arrow", XC_question_arrow};
+    case StockPointer::kArrowWait:
+      return {"left_ptr_watch", XC_watch};
+    case StockPointer::kNotAllowed:
+      return {"not-allowed", XC_X_cursor};
+    case StockPointer::kSizeAll:
+      return {"fleur", XC_fleur};
+    case StockPointer::kSizeNeSw:
+      return {"nesw-resize", XC_bottom_left_corner};
+    case StockPointer::kSizeNS:
+      return {"sb_v_double_arrow", XC_sb_v_double_arrow};
+    case StockPointer::kSizeNwSe:
+      return {"nwse-resize", XC_bottom_right_corner};
+    case StockPointer::kSizeWE:
+      return {"sb_h_double_arrow", XC_sb_h_double_arrow};
+    case StockPointer::kUpArrow:
+      return {"sb_up_arrow", XC_sb_up_arrow};
+    case StockPointer::kHand:
+      return {"hand2", XC_hand2};
+  }
+  return {"left_ptr", XC_left_ptr};
+}
+
+}  // namespace
+
 std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
   auto c = Connection::Open(why);
   if (!c) return nullptr;
@@ -232,32 +277,13 @@ void X11Backend::SetCursor(WindowId id, const CursorSpec& spec) {
     }
     if (w->cursor) XFreeCursor(dpy_, w->cursor);
     w->cursor = cursor;
-  } else if (spec.stock > 0) {
+  } else if (spec.stock != StockPointer::kNone) {
     auto it = stock_cursors_.find(spec.stock);
     if (it == stock_cursors_.end()) {
-      // Theme names first, the core cursor font when the theme has none.
-      struct Stock {
-        const char* name;
-        unsigned shape;
-      };
-      static const Stock kStock[] = {{"left_ptr", XC_left_ptr},
-                                     {"left_ptr", XC_left_ptr},
-                                     {"crosshair", XC_crosshair},
-                                     {"xterm", XC_xterm},
-                                     {"watch", XC_watch},
-                                     {"question_arrow", XC_question_arrow},
-                                     {"left_ptr_watch", XC_watch},
-                                     {"not-allowed", XC_X_cursor},
-                                     {"fleur", XC_fleur},
-                                     {"nesw-resize", XC_bottom_left_corner},
-                                     {"sb_v_double_arrow", XC_sb_v_double_arrow},
-                                     {"nwse-resize", XC_bottom_right_corner},
-                                     {"sb_h_double_arrow", XC_sb_h_double_arrow},
-                                     {"sb_up_arrow", XC_sb_up_arrow},
-                                     {"hand2", XC_hand2}};
-      int n = std::clamp(spec.stock, 0, int(std::size(kStock)) - 1);
-      ::Cursor c = xcursor ? xcursor->LibraryLoadCursor(dpy_, kStock[n].name) : None;
-      if (!c) c = XCreateFontCursor(dpy_, kStock[n].shape);
+      // The theme's name first, the core cursor font's shape when the theme has none.
+      const XPointer x = XPointerOf(spec.stock);
+      ::Cursor c = xcursor ? xcursor->LibraryLoadCursor(dpy_, x.name) : None;
+      if (!c) c = XCreateFontCursor(dpy_, x.shape);
       it = stock_cursors_.emplace(spec.stock, c).first;
     }
     cursor = it->second;

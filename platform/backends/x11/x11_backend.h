@@ -143,7 +143,7 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   BackendSink* sink_ = nullptr;
   std::map<WindowId, XWindowRecord> windows_;
   std::unordered_map<::Window, WindowId> by_xid_;
-  std::map<int, ::Cursor> stock_cursors_;
+  std::map<StockPointer, ::Cursor> stock_cursors_;
   struct PendingRequest {
     ::Window reply_to;
     long serial;
