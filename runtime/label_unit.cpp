@@ -1,6 +1,6 @@
 // The label: an opaque box that draws its caption over a plain, gradient or pictured background,
 // inside an optional border.
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "platform/picture/decode_ahead.h"
 #include "runtime/gradient.h"
 #include "runtime/picture_layout.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 #include "platform/draw/canvas.h"
 
 namespace runtime {

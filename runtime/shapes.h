@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace runtime {
 

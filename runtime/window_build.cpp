@@ -2,7 +2,7 @@
 // owner and shape, then its controls in reverse stored order, stacked by stored order.
 #include <cmath>
 
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "platform/picture/decode.h"
 #include "runtime/shapes.h"
 #include "runtime/units.h"

@@ -1,6 +1,6 @@
 // The live window: its messages become the window kind's events, and it paints its client area
 // from the background colour and picture.
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "platform/picture/decode_ahead.h"
 #include "runtime/picture_layout.h"
 #include "runtime/units.h"

@@ -36,4 +36,56 @@ sys.exit(bad)
 ' "$f" "$(realpath "$std_dir")" || status=1
 done
 [ "$status" = 0 ] && echo "check-portable: core, canvas, sound checks and controls use the standard library only"
+
+# The folders of the platform stand in layers: none includes from a folder that (through any
+# others) includes from it, and the platform includes nothing of the run time or the program.
+python3 - <<'PY' || status=1
+import os, re, sys
+include = re.compile(r'^\s*#\s*include\s+"((?:platform|runtime|program)/[^"]+)"', re.M)
+edges = {}  # (from folder, to folder) -> a file that makes the edge
+bad = 0
+for root, _, files in os.walk("platform"):
+    for name in files:
+        if not name.endswith((".h", ".cpp")):
+            continue
+        path = os.path.join(root, name)
+        for target in include.findall(open(path, encoding="utf-8").read()):
+            if not target.startswith("platform/"):
+                print(f"{path} includes {target}: the platform is below the run time", file=sys.stderr)
+                bad = 1
+                continue
+            to = os.path.dirname(target)
+            if to != root:
+                edges.setdefault((root, to), path)
+graph = {}
+for a, b in edges:
+    graph.setdefault(a, set()).add(b)
+# Folders that reach each other: Tarjan's strongly connected components.
+index, low, stack, on, comps = {}, {}, [], set(), []
+def visit(v):
+    index[v] = low[v] = len(index)
+    stack.append(v); on.add(v)
+    for w in graph.get(v, ()):
+        if w not in index:
+            visit(w); low[v] = min(low[v], low[w])
+        elif w in on:
+            low[v] = min(low[v], index[w])
+    if low[v] == index[v]:
+        comp = set()
+        while True:
+            w = stack.pop(); on.discard(w); comp.add(w)
+            if w == v: break
+        if len(comp) > 1: comps.append(comp)
+for v in sorted(graph):
+    if v not in index: visit(v)
+for comp in comps:
+    print("folders that include from each other: " + ", ".join(sorted(comp)), file=sys.stderr)
+    for (a, b), path in sorted(edges.items()):
+        if a in comp and b in comp:
+            print(f"  {a} -> {b} ({path})", file=sys.stderr)
+    bad = 1
+if not bad:
+    print("check-portable: the platform's folders stand in layers, below the run time")
+sys.exit(bad)
+PY
 exit "$status"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/geometry.h"
-#include "platform/core/message.h"
+#include "platform/base/geometry.h"
+#include "platform/base/window_id.h"
 
 namespace platform {
 

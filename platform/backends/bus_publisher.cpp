@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/a11y/atk_publisher.h"
+#include "platform/a11y/atk/atk_publisher.h"
 #include "platform/a11y/bus/assistive_status.h"
 #include "platform/core/polling_backend.h"
 

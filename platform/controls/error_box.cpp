@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/controls/push_button.h"
-#include "platform/core/metrics.h"
 #include "platform/core/platform.h"
+#include "platform/draw/metrics.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/controls/push_button.h"
 
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 
 namespace platform {
 

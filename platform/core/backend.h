@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/geometry.h"
-#include "platform/core/image.h"
+#include "platform/base/geometry.h"
+#include "platform/base/image.h"
+#include "platform/base/scale.h"
 #include "platform/core/message.h"
-#include "platform/core/scale.h"
 
 namespace platform {
 
@@ -152,7 +152,7 @@ class Backend {
   // The monitor that windows are centred on, in screen coordinates.
   virtual Rect PrimaryMonitor() = 0;
   virtual int ScreenDepth() = 0;
-  // How many device pixels make one logical pixel each way, as the desktop asks (core/scale.h),
+  // How many device pixels make one logical pixel each way, as the desktop asks (base/scale.h),
   // for windows made from now on: a window moved to a screen of another density hears of it
   // through BackendSink::OnScaleChanged. Every rectangle and point below is in device pixels of
   // the window's own scale: the core converts.

@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace platform {
+#include "platform/base/window_id.h"
 
-using WindowId = uint32_t;
-constexpr WindowId kNoWindow = 0;
+namespace platform {
 
 enum class MessageType : uint8_t {
   kCreated,

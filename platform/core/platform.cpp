@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/core/metrics.h"
 #include "platform/core/window_table.h"
+#include "platform/draw/metrics.h"
 #include "platform/system/system.h"
 
 namespace platform {

@@ -2,8 +2,8 @@
 // messages for the window under the pointer, the capture or the focus, in logical pixels.
 #include <algorithm>
 
+#include "platform/base/utf8.h"
 #include "platform/core/platform.h"
-#include "platform/core/utf8.h"
 #include "platform/core/window_table.h"
 
 namespace platform {

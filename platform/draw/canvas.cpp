@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/metrics.h"
-#include "platform/core/utf8.h"
+#include "platform/base/utf8.h"
+#include "platform/draw/metrics.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "platform/core/geometry.h"
-#include "platform/core/image.h"
+#include "platform/base/geometry.h"
+#include "platform/base/image.h"
 #include "platform/draw/font.h"
 #include "platform/draw/text_engine.h"
 

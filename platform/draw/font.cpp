@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "platform/system/system.h"
 
 namespace platform {

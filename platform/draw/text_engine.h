@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/geometry.h"
-#include "platform/core/image.h"
-#include "platform/core/scale.h"
+#include "platform/base/geometry.h"
+#include "platform/base/image.h"
+#include "platform/base/scale.h"
 #include "platform/draw/font.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/image.h"
+#include "platform/base/image.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/system/utf16.h"
 
-#include "platform/core/utf8.h"
+#include "platform/base/utf8.h"
 
 namespace platform::os {
 namespace {

@@ -1,7 +1,7 @@
 // Scaled screens (2 at 192 dpi, and the fractional 1.25 and 1.5 of 120 and 144 dpi): the windows
 // keep their logical layout and are drawn at the device's resolution; input at device positions
 // reaches the same controls; a window moved to a screen of another density is drawn anew at it.
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
 #include "tests/support/runtime_support.h"

@@ -2,7 +2,7 @@
 // captions, stacking).
 #include <set>
 
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "program/program.h"
 #include "runtime/gradient.h"
 #include "tests/support/runtime_support.h"

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/core/scale.h"
+#include "platform/base/scale.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/backends/x11/x11_event_stream.h"
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform::x11 {
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "platform/draw/pango/text_setup.h"
 
 namespace platform {

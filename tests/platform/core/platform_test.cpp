@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls/push_button.h"
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The mapping between logical and device pixels that every backend and the canvas share.
-#include "platform/core/scale.h"
+#include "platform/base/scale.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace {
 

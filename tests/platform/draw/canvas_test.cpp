@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backends/system_platform.h"
-#include "platform/core/metrics.h"
+#include "platform/draw/metrics.h"
 #include "tests/support/test_support.h"
 
 namespace {

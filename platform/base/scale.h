@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform {
 

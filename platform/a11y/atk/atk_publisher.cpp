@@ -1,4 +1,4 @@
-#include "platform/a11y/atk_publisher.h"
+#include "platform/a11y/atk/atk_publisher.h"
 
 #include <atk/atk.h>
 #include <glib.h>

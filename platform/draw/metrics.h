@@ -2,7 +2,7 @@
 // the window manager or the desktop theme: a 586 x 474 window always has a 580 x 449 client area.
 #pragma once
 
-#include "platform/core/geometry.h"
+#include "platform/base/geometry.h"
 
 namespace platform {
 
