@@ -17,6 +17,8 @@ build=(
   libsdl2-mixer-dev
   # accessibility: ATK (its bridge to AT-SPI is opened when there is a bus)
   libatk1.0-dev
+  # the native Wayland client: libwayland, xkbcommon, and the protocols' descriptions
+  libwayland-dev libxkbcommon-dev wayland-protocols
 )
 # A private display with a window manager, and screenshots of it.
 show=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick)

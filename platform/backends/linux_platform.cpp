@@ -7,6 +7,9 @@
 #include "platform/backends/bus_publisher.h"
 #include "platform/backends/system_platform.h"
 #include "platform/backends/x11/x11_backend.h"
+#ifdef HAVE_WAYLAND_BACKEND
+#include "platform/backends/wayland/wayland_backend.h"
+#endif
 #include "platform/draw/pango/pango_text_engine.h"
 #include "platform/sound/sdl/sdl_sound_player.h"
 
@@ -26,13 +29,29 @@ Opened OpenX11(std::string* why) {
   return {std::move(x11), polling};
 }
 
+#ifdef HAVE_WAYLAND_BACKEND
+Opened OpenWayland(std::string* why) {
+  std::unique_ptr<wayland::WaylandBackend> wayland = wayland::WaylandBackend::Open(why);
+  PollingBackend* polling = wayland.get();
+  return {std::move(wayland), polling};
+}
+#endif
+
 // The backends this build has, in the order they are tried. LANSHAJI_BACKEND names one (as
-// GDK_BACKEND does for GTK): only that one is tried.
+// GDK_BACKEND does for GTK): only that one is tried. X11 comes first while the Wayland backend
+// draws no frames of its own (a compositor without server-side decorations would show the
+// windows bare): a Wayland session reaches X11 through XWayland, and one without XWayland gets
+// the native client.
 struct BackendRow {
   const char* name;
   Opened (*open)(std::string* why);
 };
-constexpr BackendRow kBackends[] = {{"x11", OpenX11}};
+constexpr BackendRow kBackends[] = {
+    {"x11", OpenX11},
+#ifdef HAVE_WAYLAND_BACKEND
+    {"wayland", OpenWayland},
+#endif
+};
 
 SystemParts Parts(PollingBackend* polling) {
   SystemParts parts;

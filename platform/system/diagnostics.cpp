@@ -28,6 +28,16 @@ void SetProgramName(std::string name) { Name() = std::move(name); }
 
 const std::string& ProgramName() { return Name(); }
 
+void EndOnLostConnection(const char* what) {
+  // No allocation and no formatting: this may run inside the connection library's error handler.
+  std::fputs(Name().c_str(), stderr);
+  std::fputs(": the connection to ", stderr);
+  std::fputs(what, stderr);
+  std::fputs(" was lost\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 void Diagnose(const char* format, ...) {
   char text[512];
   va_list args;

@@ -18,6 +18,10 @@ void SetProgramName(std::string name);
 const std::string& ProgramName();
 // One line on standard error: the program's name, ": ", and the formatted text.
 void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A connection the program cannot go on without (to the display server) is gone: says so on
+// standard error ("the connection to <what> was lost") and ends the process with exit code 1 at
+// once, running no exit handlers, which would talk to the dead connection again.
+[[noreturn]] void EndOnLostConnection(const char* what);
 
 // The full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();

@@ -19,11 +19,15 @@ check "no DISPLAY: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "no DISPLAY: it says DISPLAY is not set" grep -q "DISPLAY is not set" "$E2E_TMP/stderr"
 
 # LANSHAJI_BACKEND names the one backend to try.
-run_with DISPLAY=:65000 LANSHAJI_BACKEND=wayland
+run_with DISPLAY=:65000 LANSHAJI_BACKEND=mir
 check "a backend this build does not have: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "a backend this build does not have: it says so, and which it has" \
-  grep -q 'LANSHAJI_BACKEND names "wayland", which this build does not have (it has x11)' \
+  grep -Eq 'LANSHAJI_BACKEND names "mir", which this build does not have \(it has x11(, wayland)?\)' \
   "$E2E_TMP/stderr"
+run_with -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LANSHAJI_BACKEND=wayland
+check "Wayland named outside a Wayland session: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
+check "Wayland named outside a Wayland session: it says so" \
+  grep -Eq "WAYLAND_DISPLAY is not set|which this build does not have" "$E2E_TMP/stderr"
 
 run_with DISPLAY=:65000
 cp "$E2E_TMP/stderr" "$E2E_TMP/stderr.none"

@@ -107,16 +107,8 @@ std::string ScreenMissing(const char* name) {
          " (it has " + std::to_string(screens) + (screens == 1 ? " screen, 0)" : " screens, 0 up)");
 }
 
-// A lost connection cannot be recovered from. Xlib would exit anyway; say why first, and leave
-// without running exit handlers that would talk to the dead connection again.
-[[noreturn]] void ConnectionLost() {
-  static const char kMessage[] = ": the connection to the X server was lost\n";
-  const std::string& name = os::ProgramName();
-  ssize_t ignored = write(STDERR_FILENO, name.data(), name.size());
-  ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  (void)ignored;
-  _exit(1);
-}
+// A lost connection cannot be recovered from. Xlib would exit anyway; say why first.
+[[noreturn]] void ConnectionLost() { os::EndOnLostConnection("the X server"); }
 
 extern "C" int OnXIoError(Display*) { ConnectionLost(); }
 

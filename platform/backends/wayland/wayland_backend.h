@@ -1,0 +1,151 @@
+// The backend for a Wayland session: the program as a Wayland client. xdg-shell toplevels of a
+// fixed size (minimum = maximum) with the title and the desktop entry's app id, the gift-sources
+// window's parent set to its owner; frames drawn by the compositor where it offers
+// xdg-decoration; pixels through shared memory; the pointer and the keyboard (xkbcommon) of the
+// first seat; xdg-activation for handing the activation on. Wayland lets a client neither place
+// its windows nor shape them, and passes no messages between clients (Capabilities).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/backend.h"
+#include "platform/core/polling_backend.h"
+
+struct wl_buffer;
+struct wl_compositor;
+struct wl_display;
+struct wl_keyboard;
+struct wl_output;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_shm;
+struct wl_surface;
+struct wl_cursor_theme;
+struct xdg_surface;
+struct xdg_toplevel;
+struct xdg_wm_base;
+struct xdg_activation_v1;
+struct zxdg_decoration_manager_v1;
+struct zxdg_toplevel_decoration_v1;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace platform::wayland {
+
+class WaylandBackend final : public Backend, public PollingBackend {
+ public:
+  // Nothing, and why, when there is no Wayland session or its compositor lacks xdg-shell.
+  static std::unique_ptr<WaylandBackend> Open(std::string* why);
+  ~WaylandBackend() override;
+
+  void Attach(BackendSink* sink) override { sink_ = sink; }
+  Capabilities Supports() const override {
+    return {.positions = false, .shaping = false, .requests = false};
+  }
+  Rect PrimaryMonitor() override { return {0, 0, output_size_.w, output_size_.h}; }
+  int ScreenDepth() override { return 24; }
+  bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
+  void DestroySurface(WindowId id) override;
+  void Show(WindowId id, ShowMode mode) override;
+  void Move(WindowId id, Rect outer, Rect client) override;
+  void Activate(WindowId id) override;
+  void SetEnabled(WindowId, bool) override {}  // the core keeps input from a disabled window
+  void SetCursor(WindowId, const CursorSpec&) override {}
+  void SetShape(WindowId, const std::vector<Rect>&) override {}
+  void BeginMoveDrag(WindowId id, Point client_point) override;
+  void Present(WindowId id, const Image& backing, Rect damage) override;
+  void AnswerRequest(uint32_t, int32_t) override {}
+  void ForgetRequest(uint32_t) override {}
+  bool WaitEvents() override;
+
+  // PollingBackend
+  void SetWaitSource(os::PollSource* source) override { wait_source_ = source; }
+  bool DisplayNamesAccessibilityBus() override { return false; }
+
+  // What the listeners (wayland_events.cpp) reach.
+  struct Buffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* pixels = nullptr;
+    size_t bytes = 0;
+    Size size;
+    bool busy = false;
+  };
+  struct Toplevel {
+    WaylandBackend* backend = nullptr;  // for the listeners, whose data this is
+    WindowId id = kNoWindow;
+    WindowId owner = kNoWindow;
+    std::string title;
+    Size size;  // the client area's, in surface pixels
+    wl_surface* surface = nullptr;
+    xdg_surface* xdg = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    zxdg_toplevel_decoration_v1* decoration = nullptr;
+    bool shown = false;       // mapped, or asked to be
+    bool configured = false;  // the compositor's first configure acknowledged
+    std::vector<std::unique_ptr<Buffer>> buffers;
+  };
+  void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+  void OnConfigured(Toplevel& t);
+  void OnCloseRequest(Toplevel& t) { sink_->OnCloseRequest(t.id); }
+  void OnOutputMode(int w, int h) { output_size_ = {w, h}; }
+  void OnSeatCapabilities(uint32_t capabilities);
+  void OnPointerEnter(wl_surface* surface, uint32_t serial, double x, double y);
+  void OnPointerLeave(wl_surface* surface);
+  void OnPointerMotion(double x, double y);
+  void OnPointerButton(uint32_t serial, uint32_t time, uint32_t button, bool down);
+  void OnPointerAxis(double value);
+  void OnKeymap(int fd, uint32_t size);
+  void OnKeyboardEnter(wl_surface* surface, uint32_t serial);
+  void OnKeyboardLeave(wl_surface* surface);
+  void OnKey(uint32_t serial, uint32_t key, bool down);
+  void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+  void OnActivationToken(const char* token);
+  Toplevel* BySurface(wl_surface* surface);
+  xdg_wm_base* wm_base() const { return wm_base_; }
+
+ private:
+  explicit WaylandBackend(wl_display* display) : display_(display) {}
+  bool Bind(std::string* why);
+  Toplevel* Find(WindowId id);
+  void MapToplevel(Toplevel& t);
+  void Unmap(Toplevel& t);
+  Buffer* FreeBuffer(Toplevel& t);
+  uint32_t Modifiers() const;
+  // The events that have arrived dispatched; false when the connection is gone.
+  bool Dispatch();
+
+  wl_display* display_;
+  wl_registry* registry_ = nullptr;
+  wl_compositor* compositor_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  xdg_wm_base* wm_base_ = nullptr;
+  wl_seat* seat_ = nullptr;
+  wl_output* output_ = nullptr;
+  wl_pointer* pointer_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  zxdg_decoration_manager_v1* decorations_ = nullptr;
+  xdg_activation_v1* activation_ = nullptr;
+  wl_cursor_theme* cursor_theme_ = nullptr;
+  wl_surface* cursor_surface_ = nullptr;
+  xkb_context* xkb_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* key_state_ = nullptr;
+  Size output_size_{1280, 1024};
+  BackendSink* sink_ = nullptr;
+  os::PollSource* wait_source_ = nullptr;
+  std::map<WindowId, Toplevel> toplevels_;
+  WindowId pointer_window_ = kNoWindow, keyboard_window_ = kNoWindow;
+  Point pointer_at_;
+  // The last press: for double clicks, and the serial a move or an activation cites.
+  uint32_t last_press_time_ = 0, last_press_button_ = 0, input_serial_ = 0;
+  Point last_press_at_;
+  WindowId last_press_window_ = kNoWindow;
+  WindowId activating_ = kNoWindow;  // the window an activation token was asked for
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The program as a native Wayland client (LANSHAJI_BACKEND=wayland, no DISPLAY), under weston
+# nested in an Xvfb with its kiosk shell, which centres each window on the output (and a window
+# with a parent above it), so the windows' places are known. Input is real: xdotool moves the
+# Xvfb's pointer into weston's window. The windows show the X11 build's pixels exactly, a click
+# on the button opens the gift-sources window, Esc closes it and then ends the program with 0;
+# when the compositor goes away the program says so and ends with 1.
+# Usage: wayland.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+PROGRAM=$1
+OUTPUT_W=1280
+OUTPUT_H=1024
+
+# The X11 build's pixels of both windows, on the Xvfb before weston starts.
+start_x "$((OUTPUT_W + 120))x${OUTPUT_H}x24"
+start_program "$PROGRAM"
+import -window "$W" "$E2E_TMP/x11-main.png"
+click_at "$W" "$BUTTON_X" "$BUTTON_Y"
+G=$(win_wait "$GIFT_TITLE")
+import -window "$G" "$E2E_TMP/x11-gift.png"
+xdotool key Escape
+until_ok win_gone "$GIFT_TITLE"
+xdotool key Escape
+exit_code_of "$PID"
+[ "$EXIT_CODE" = 0 ] || { echo "not ok - the X11 build did not end with 0 ($EXIT_CODE)"; exit 1; }
+
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\n' >"$E2E_TMP/weston.ini"
+start_weston() {
+  weston --config="$E2E_TMP/weston.ini" --backend=x11-backend.so --shell=kiosk-shell.so \
+    --width=$OUTPUT_W --height=$OUTPUT_H --use-pixman --socket=wl-lanshaji \
+    >"$E2E_TMP/weston.log" 2>&1 &
+  WESTON=$!
+  E2E_PIDS+=($WESTON)
+  until_ok test -S "$XDG_RUNTIME_DIR/wl-lanshaji" ||
+    { echo "not ok - weston did not start"; cat "$E2E_TMP/weston.log"; exit 1; }
+}
+start_wayland_program() {
+  env -u DISPLAY WAYLAND_DISPLAY=wl-lanshaji LANSHAJI_BACKEND=wayland "$PROGRAM" \
+    2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+}
+# The pointer into weston's window from outside it (its X11 backend takes the position on
+# entering) to (x, y) of the output. With no window manager on the Xvfb the keyboard follows the
+# pointer: keys reach weston while the pointer is in its window.
+pointer_to() {
+  xdotool mousemove $((OUTPUT_W + 60)) 5
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+}
+# The pointer in a corner of the output, so that it is in no screenshot of a window; then $1
+# centred in the output, as weston shows it, into $2.
+centred_window() {
+  local w h
+  pointer_to 5 5
+  read -r w h <<<"$(identify -format '%w %h' "$1")"
+  import -window root -crop "${w}x${h}+$(((OUTPUT_W - w) / 2))+$(((OUTPUT_H - h) / 2))" +repage "$2"
+}
+same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+# Whether what weston shows in the middle of its output is now $1's pixels.
+shows() {
+  centred_window "$1" "$E2E_TMP/shown.png"
+  same_pixels "$1" "$E2E_TMP/shown.png"
+}
+slow_until() {
+  local i
+  for i in $(seq 1 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+start_weston
+start_wayland_program
+check "the main window shows the X11 build's pixels" slow_until shows "$E2E_TMP/x11-main.png"
+read -r mw mh <<<"$(identify -format '%w %h' "$E2E_TMP/x11-main.png")"
+pointer_to $(((OUTPUT_W - mw) / 2 + BUTTON_X)) $(((OUTPUT_H - mh) / 2 + BUTTON_Y))
+xdotool click 1
+check "a click on the button opens the gift-sources window, as on X11" \
+  slow_until shows "$E2E_TMP/x11-gift.png"
+xdotool key Escape
+check "Esc closes it: the main window again" slow_until shows "$E2E_TMP/x11-main.png"
+xdotool key Escape
+exit_code_of "$PID"
+check "Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
+
+start_wayland_program
+slow_until shows "$E2E_TMP/x11-main.png"
+kill "$WESTON"
+exit_code_of "$PID"
+check "the compositor gone: exit code 1 (got $EXIT_CODE)" [ "$EXIT_CODE" = 1 ]
+check "the compositor gone: it says so" \
+  grep -q "the connection to the Wayland compositor was lost" "$E2E_TMP/stderr"
+finish
