@@ -25,9 +25,8 @@ namespace {
 // The desktop entry's id: the compositor finds the program's name and icon through it.
 constexpr char kAppId[] = "cn.lanshaji.Gifts";
 
-// How long a wait for the compositor (a first configure, a free buffer) may take before the
-// program goes on without it.
-constexpr int kCompositorWaitMs = 2000;
+// Buffers a window may have at once: one shown, one being read, one being written.
+constexpr size_t kMaxBuffers = 3;
 
 [[noreturn]] void ConnectionLost() { os::EndOnLostConnection("the Wayland compositor"); }
 
@@ -178,21 +177,8 @@ void WaylandBackend::MapToplevel(Toplevel& t) {
   }
   wl_surface_commit(t.surface);
   t.shown = true;
-  // The first configure comes before anything may be drawn: wait for it, for a while.
-  for (int waited = 0; !t.configured && waited < kCompositorWaitMs; waited += 10) {
-    wl_display_flush(display_);
-    pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
-    if (wl_display_prepare_read(display_) != 0) {
-      if (!Dispatch()) ConnectionLost();
-      continue;
-    }
-    if (poll(&fd, 1, 10) > 0) {
-      if (wl_display_read_events(display_) < 0) ConnectionLost();
-    } else {
-      wl_display_cancel_read(display_);
-    }
-    if (!Dispatch()) ConnectionLost();
-  }
+  // Nothing is drawn before the compositor's first configure, which the wait brings: the window
+  // is drawn whole then (OnConfigured).
 }
 
 void WaylandBackend::OnConfigured(Toplevel& t) {
@@ -216,7 +202,7 @@ void WaylandBackend::Unmap(Toplevel& t) {
   t.toplevel = nullptr;
   t.xdg = nullptr;
   t.surface = nullptr;
-  t.shown = t.configured = false;
+  t.shown = t.configured = t.present_due = false;
   wl_display_flush(display_);
 }
 
@@ -284,33 +270,18 @@ void WaylandBackend::BeginMoveDrag(WindowId id, Point) {
 }
 
 WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
-  // Buffers the compositor still reads are not written: up to three in turn, and a wait for one
-  // of them when all are in use.
-  for (int waited = 0;; waited += 10) {
-    for (auto& b : t.buffers)
-      if (!b->busy && b->size.w == t.size.w && b->size.h == t.size.h) return b.get();
-    if (t.buffers.size() < 3) break;
-    // All taken, or of an old size: one of another size goes, else wait for a release.
-    auto stale = std::find_if(t.buffers.begin(), t.buffers.end(), [&](const auto& b) {
-      return !b->busy && (b->size.w != t.size.w || b->size.h != t.size.h);
-    });
-    if (stale != t.buffers.end()) {
-      wl_buffer_destroy((*stale)->buffer);
-      munmap((*stale)->pixels, (*stale)->bytes);
-      t.buffers.erase(stale);
-      break;
-    }
-    if (waited >= kCompositorWaitMs) return nullptr;
-    pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
-    if (wl_display_prepare_read(display_) == 0) {
-      if (poll(&fd, 1, 10) > 0) {
-        if (wl_display_read_events(display_) < 0) ConnectionLost();
-      } else {
-        wl_display_cancel_read(display_);
-      }
-    }
-    if (!Dispatch()) ConnectionLost();
+  // A buffer the compositor still reads is not written. One of an old size goes when free.
+  for (auto& b : t.buffers)
+    if (!b->busy && b->size.w == t.size.w && b->size.h == t.size.h) return b.get();
+  auto stale = std::find_if(t.buffers.begin(), t.buffers.end(), [&](const auto& b) {
+    return !b->busy && (b->size.w != t.size.w || b->size.h != t.size.h);
+  });
+  if (stale != t.buffers.end()) {
+    wl_buffer_destroy((*stale)->buffer);
+    munmap((*stale)->pixels, (*stale)->bytes);
+    t.buffers.erase(stale);
   }
+  if (t.buffers.size() >= kMaxBuffers) return nullptr;
   const int stride = t.size.w * 4;
   const size_t bytes = size_t(stride) * size_t(t.size.h);
   if (bytes == 0) return nullptr;
@@ -330,6 +301,7 @@ WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
   b->pixels = static_cast<uint32_t*>(pixels);
   b->bytes = bytes;
   b->size = t.size;
+  b->toplevel = &t;
   wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
   t.buffers.push_back(std::move(b));
   return t.buffers.back().get();
@@ -339,7 +311,12 @@ void WaylandBackend::Present(WindowId id, const Image& backing, Rect) {
   Toplevel* t = Find(id);
   if (!t || !t->surface || !t->configured) return;  // drawn whole once configured
   Buffer* b = FreeBuffer(*t);
-  if (!b) return;
+  if (!b) {
+    // All are still read (a compositor that is slow, or keeps them): drawn whole once one is
+    // released, rather than waiting here.
+    t->present_due = true;
+    return;
+  }
   // Each buffer gets the whole picture: it may be older than the last damage.
   const int w = std::min(b->size.w, backing.width), h = std::min(b->size.h, backing.height);
   for (int y = 0; y < h; ++y)
@@ -349,6 +326,14 @@ void WaylandBackend::Present(WindowId id, const Image& backing, Rect) {
   wl_surface_damage_buffer(t->surface, 0, 0, b->size.w, b->size.h);
   wl_surface_commit(t->surface);
   wl_display_flush(display_);
+}
+
+void WaylandBackend::OnReleased(Buffer& b) {
+  b.busy = false;
+  Toplevel& t = *b.toplevel;
+  if (!t.present_due) return;
+  t.present_due = false;
+  sink_->OnExposed(t.id, {0, 0, t.size.w, t.size.h});
 }
 
 bool WaylandBackend::Dispatch() { return wl_display_dispatch_pending(display_) >= 0; }
@@ -415,7 +400,8 @@ void WaylandBackend::OnPointerMotion(double x, double y) {
 }
 
 void WaylandBackend::OnPointerButton(uint32_t serial, uint32_t time, uint32_t button, bool down) {
-  constexpr uint32_t kLeft = 0x110, kRight = 0x111, kMiddle = 0x112;  // linux/input-event-codes.h
+  constexpr uint32_t kLeft = 0x110, kRight = 0x111,
+                     kMiddle = 0x112;  // the kernel's BTN_LEFT, BTN_RIGHT, BTN_MIDDLE
   constexpr uint32_t kDoubleClickMs = 500;
   if (!pointer_window_) return;
   const MouseButton b = button == kLeft     ? MouseButton::kLeft

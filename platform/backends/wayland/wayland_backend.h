@@ -67,8 +67,10 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void SetWaitSource(os::PollSource* source) override { wait_source_ = source; }
   bool DisplayNamesAccessibilityBus() override { return false; }
 
-  // What the listeners (wayland_events.cpp) reach.
+  // What the listeners (wayland_listeners.cpp) reach.
+  struct Toplevel;
   struct Buffer {
+    Toplevel* toplevel = nullptr;  // whose it is
     wl_buffer* buffer = nullptr;
     uint32_t* pixels = nullptr;
     size_t bytes = 0;
@@ -85,8 +87,9 @@ class WaylandBackend final : public Backend, public PollingBackend {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
-    bool shown = false;       // mapped, or asked to be
-    bool configured = false;  // the compositor's first configure acknowledged
+    bool shown = false;        // mapped, or asked to be
+    bool configured = false;   // the compositor's first configure acknowledged
+    bool present_due = false;  // a present found every buffer still read
     std::vector<std::unique_ptr<Buffer>> buffers;
   };
   void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -105,6 +108,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnKey(uint32_t serial, uint32_t key, bool down);
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnActivationToken(const char* token);
+  void OnReleased(Buffer& b);
   Toplevel* BySurface(wl_surface* surface);
   xdg_wm_base* wm_base() const { return wm_base_; }
 

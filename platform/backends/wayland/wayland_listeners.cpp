@@ -88,7 +88,10 @@ void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t 
 }
 void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
-void Release(void* data, wl_buffer*) { static_cast<WaylandBackend::Buffer*>(data)->busy = false; }
+void Release(void* data, wl_buffer*) {
+  auto* b = static_cast<WaylandBackend::Buffer*>(data);
+  b->toplevel->backend->OnReleased(*b);
+}
 
 void TokenDone(void* data, xdg_activation_token_v1* token, const char* text) {
   Of(data)->OnActivationToken(text);
