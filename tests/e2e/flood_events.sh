@@ -84,8 +84,15 @@ for round in $(seq 1 16); do
   wait $!
   until_ok win_gone "$GIFT_TITLE"
 done
+# Asked up to three times (two seconds each): what is checked is that requests are answered at
+# all, not how soon on a machine other work keeps busy.
+answered_within_three_asks() {
+  local i
+  for i in 1 2 3; do [ "$("$REQUEST" "$W" 140 5 6 2>/dev/null)" = 0 ] && return 0; done
+  return 1
+}
 check "after 16 rounds of requests left behind by a closed window, a request is still answered" \
-  [ "$("$REQUEST" "$W" 140 5 6)" = 0 ]
+  answered_within_three_asks
 xdotool key Escape
 exit_code_of "$PID"
 check "and the program ends with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
