@@ -36,6 +36,8 @@ test=(
   # the desktops of the journeys ctest runs (tests/CMakeLists.txt), and what they need to start
   xfwm4 mutter kwin-x11 kwin-style-breeze marco mate-themes mate-settings-daemon-common weston
   xwayland
+  # the native Wayland client at a fractional scale (tests/e2e/wayland_scale.sh)
+  kwin-wayland
 )
 # The rest of the desktop matrix.
 desktops=(metacity icewm fluxbox i3-wm awesome twm)

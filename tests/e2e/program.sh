@@ -48,3 +48,19 @@ probe_click_gifts() {
   G=$(win_wait "$GIFT_TITLE") || G=0
 }
 served_in_time() { [ "$G" != 0 ] && awk -v t="${CLICK_MS:-99999}" 'BEGIN { exit !(t < 10000) }'; }
+
+# The X11 build ($1) shows both windows, saved as $E2E_TMP/x11-main.png and x11-gift.png (its
+# button clicked at $2/$3 times its place, for a scaled screen), and ends with 0.
+x11_screenshots() {
+  local num=${2:-1} den=${3:-1}
+  start_program "$1"
+  import -window "$W" "$E2E_TMP/x11-main.png"
+  click_at "$W" $((BUTTON_X * num / den)) $((BUTTON_Y * num / den))
+  G=$(win_wait "$GIFT_TITLE")
+  import -window "$G" "$E2E_TMP/x11-gift.png"
+  xdotool key Escape
+  until_ok win_gone "$GIFT_TITLE"
+  xdotool key Escape
+  exit_code_of "$PID"
+  [ "$EXIT_CODE" = 0 ] || { echo "not ok - the X11 build did not end with 0 ($EXIT_CODE)"; exit 1; }
+}

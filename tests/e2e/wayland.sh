@@ -13,16 +13,7 @@ OUTPUT_H=1024
 
 # The X11 build's pixels of both windows, on the Xvfb before weston starts.
 start_x "$((OUTPUT_W + 120))x${OUTPUT_H}x24"
-start_program "$PROGRAM"
-import -window "$W" "$E2E_TMP/x11-main.png"
-click_at "$W" "$BUTTON_X" "$BUTTON_Y"
-G=$(win_wait "$GIFT_TITLE")
-import -window "$G" "$E2E_TMP/x11-gift.png"
-xdotool key Escape
-until_ok win_gone "$GIFT_TITLE"
-xdotool key Escape
-exit_code_of "$PID"
-[ "$EXIT_CODE" = 0 ] || { echo "not ok - the X11 build did not end with 0 ($EXIT_CODE)"; exit 1; }
+x11_screenshots "$PROGRAM"
 
 export XDG_RUNTIME_DIR="$E2E_TMP/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"

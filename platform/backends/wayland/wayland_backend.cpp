@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "platform/backends/keysyms/keysyms.h"
 #include "platform/backends/wayland/wayland_listeners.h"
 #include "platform/system/system.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -89,6 +92,8 @@ WaylandBackend::~WaylandBackend() {
   if (seat_) wl_seat_destroy(seat_);
   if (output_) wl_output_destroy(output_);
   if (activation_) xdg_activation_v1_destroy(activation_);
+  if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (decorations_) zxdg_decoration_manager_v1_destroy(decorations_);
   if (wm_base_) xdg_wm_base_destroy(wm_base_);
   if (shm_) wl_shm_destroy(shm_);
@@ -118,6 +123,11 @@ void WaylandBackend::OnGlobal(wl_registry* registry, uint32_t name, const char* 
   } else if (!std::strcmp(interface, zxdg_decoration_manager_v1_interface.name)) {
     decorations_ =
         static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
+  } else if (!std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name)) {
+    fractional_scales_ = static_cast<wp_fractional_scale_manager_v1*>(
+        bind(&wp_fractional_scale_manager_v1_interface, 1));
+  } else if (!std::strcmp(interface, wp_viewporter_interface.name)) {
+    viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
   } else if (!std::strcmp(interface, xdg_activation_v1_interface.name)) {
     activation_ = static_cast<xdg_activation_v1*>(bind(&xdg_activation_v1_interface, 1));
   }
@@ -126,6 +136,35 @@ void WaylandBackend::OnGlobal(wl_registry* registry, uint32_t name, const char* 
 WaylandBackend::Toplevel* WaylandBackend::Find(WindowId id) {
   auto it = toplevels_.find(id);
   return it == toplevels_.end() ? nullptr : &it->second;
+}
+
+Size WaylandBackend::SurfaceSize(const Toplevel& t) {
+  return {t.scale.ToLogical(t.size.w), t.scale.ToLogical(t.size.h)};
+}
+
+Size WaylandBackend::BufferSize(const Toplevel& t) {
+  // What the compositor maps onto the surface pixel for pixel: the surface's size times the
+  // scale, rounded. The core's device size may be a pixel less (its pixels follow logical ones).
+  if (!t.viewport) return t.size;
+  const Size surface = SurfaceSize(t);
+  const double f = t.scale.factor();
+  return {int(std::lround(surface.w * f)), int(std::lround(surface.h * f))};
+}
+
+Point WaylandBackend::ToDevice(WindowId id, double x, double y) {
+  const Toplevel* t = Find(id);
+  const double f = t ? t->scale.factor() : 1.0;
+  return {int(std::floor(x * f)), int(std::floor(y * f))};
+}
+
+void WaylandBackend::OnPreferredScale(Toplevel& t, uint32_t scale_120) {
+  // In 120ths: 180 is 1.5, which is 144 dots per inch.
+  const Scale scale(int(scale_120 * uint32_t(Scale::kUnscaledDpi) / 120));
+  if (scale == t.scale) return;
+  const Size surface = SurfaceSize(t);
+  t.scale = scale;
+  // Wayland has no positions: the suggested rectangle only carries the size.
+  sink_->OnScaleChanged(t.id, scale, {0, 0, scale.ToDevice(surface.w), scale.ToDevice(surface.h)});
 }
 
 WaylandBackend::Toplevel* WaylandBackend::BySurface(wl_surface* surface) {
@@ -166,8 +205,17 @@ void WaylandBackend::MapToplevel(Toplevel& t) {
   xdg_toplevel_add_listener(t.toplevel, &kToplevelListener, &t);
   xdg_toplevel_set_title(t.toplevel, t.title.c_str());
   xdg_toplevel_set_app_id(t.toplevel, kAppId);
-  xdg_toplevel_set_min_size(t.toplevel, t.size.w, t.size.h);
-  xdg_toplevel_set_max_size(t.toplevel, t.size.w, t.size.h);
+  const Size surface = SurfaceSize(t);
+  xdg_toplevel_set_min_size(t.toplevel, surface.w, surface.h);
+  xdg_toplevel_set_max_size(t.toplevel, surface.w, surface.h);
+  // At a fractional scale the buffer has the device's pixels and the viewport shows it at the
+  // surface's size: sharp, where a buffer at scale 1 would be stretched.
+  if (fractional_scales_ && viewporter_) {
+    t.fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(fractional_scales_, t.surface);
+    wp_fractional_scale_v1_add_listener(t.fractional, &kFractionalScaleListener, &t);
+    t.viewport = wp_viewporter_get_viewport(viewporter_, t.surface);
+  }
   if (Toplevel* owner = Find(t.owner); owner && owner->toplevel)
     xdg_toplevel_set_parent(t.toplevel, owner->toplevel);
   if (decorations_) {
@@ -195,6 +243,10 @@ void WaylandBackend::Unmap(Toplevel& t) {
   }
   t.buffers.clear();
   if (t.decoration) zxdg_toplevel_decoration_v1_destroy(t.decoration);
+  if (t.viewport) wp_viewport_destroy(t.viewport);
+  if (t.fractional) wp_fractional_scale_v1_destroy(t.fractional);
+  t.viewport = nullptr;
+  t.fractional = nullptr;
   if (t.toplevel) xdg_toplevel_destroy(t.toplevel);
   if (t.xdg) xdg_surface_destroy(t.xdg);
   if (t.surface) wl_surface_destroy(t.surface);
@@ -237,8 +289,9 @@ void WaylandBackend::Move(WindowId id, Rect, Rect client) {
   if (!t || (t->size.w == client.w && t->size.h == client.h)) return;
   t->size = {client.w, client.h};
   if (t->toplevel) {
-    xdg_toplevel_set_min_size(t->toplevel, t->size.w, t->size.h);
-    xdg_toplevel_set_max_size(t->toplevel, t->size.w, t->size.h);
+    const Size surface = SurfaceSize(*t);
+    xdg_toplevel_set_min_size(t->toplevel, surface.w, surface.h);
+    xdg_toplevel_set_max_size(t->toplevel, surface.w, surface.h);
   }
 }
 
@@ -270,11 +323,12 @@ void WaylandBackend::BeginMoveDrag(WindowId id, Point) {
 }
 
 WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
+  const Size size = BufferSize(t);
   // A buffer the compositor still reads is not written. One of an old size goes when free.
   for (auto& b : t.buffers)
-    if (!b->busy && b->size.w == t.size.w && b->size.h == t.size.h) return b.get();
+    if (!b->busy && b->size.w == size.w && b->size.h == size.h) return b.get();
   auto stale = std::find_if(t.buffers.begin(), t.buffers.end(), [&](const auto& b) {
-    return !b->busy && (b->size.w != t.size.w || b->size.h != t.size.h);
+    return !b->busy && (b->size.w != size.w || b->size.h != size.h);
   });
   if (stale != t.buffers.end()) {
     wl_buffer_destroy((*stale)->buffer);
@@ -282,8 +336,8 @@ WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
     t.buffers.erase(stale);
   }
   if (t.buffers.size() >= kMaxBuffers) return nullptr;
-  const int stride = t.size.w * 4;
-  const size_t bytes = size_t(stride) * size_t(t.size.h);
+  const int stride = size.w * 4;
+  const size_t bytes = size_t(stride) * size_t(size.h);
   if (bytes == 0) return nullptr;
   int fd = SharedMemory(bytes);
   if (fd < 0) return nullptr;
@@ -294,13 +348,12 @@ WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int32_t(bytes));
   auto b = std::make_unique<Buffer>();
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, t.size.w, t.size.h, stride, WL_SHM_FORMAT_XRGB8888);
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, size.w, size.h, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   b->pixels = static_cast<uint32_t*>(pixels);
   b->bytes = bytes;
-  b->size = t.size;
+  b->size = size;
   b->toplevel = &t;
   wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
   t.buffers.push_back(std::move(b));
@@ -317,11 +370,21 @@ void WaylandBackend::Present(WindowId id, const Image& backing, Rect) {
     t->present_due = true;
     return;
   }
-  // Each buffer gets the whole picture: it may be older than the last damage.
+  // Each buffer gets the whole picture: it may be older than the last damage. A buffer a pixel
+  // larger than the picture (the surface's size times a fractional scale, rounded up) repeats
+  // its last column and row there.
   const int w = std::min(b->size.w, backing.width), h = std::min(b->size.h, backing.height);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(b->pixels + size_t(y) * size_t(b->size.w), backing.Row(y), size_t(w) * 4);
+  if (w <= 0 || h <= 0) return;
+  for (int y = 0; y < b->size.h; ++y) {
+    uint32_t* row = b->pixels + size_t(y) * size_t(b->size.w);
+    std::memcpy(row, backing.Row(std::min(y, h - 1)), size_t(w) * 4);
+    std::fill(row + w, row + b->size.w, row[w - 1]);
+  }
   b->busy = true;
+  if (t->viewport) {
+    const Size surface = SurfaceSize(*t);
+    wp_viewport_set_destination(t->viewport, surface.w, surface.h);
+  }
   wl_surface_attach(t->surface, b->buffer, 0, 0);
   wl_surface_damage_buffer(t->surface, 0, 0, b->size.w, b->size.h);
   wl_surface_commit(t->surface);
@@ -376,7 +439,7 @@ uint32_t WaylandBackend::Modifiers() const {
 void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, double x, double y) {
   Toplevel* t = BySurface(surface);
   pointer_window_ = t ? t->id : kNoWindow;
-  pointer_at_ = {int(x), int(y)};
+  pointer_at_ = ToDevice(pointer_window_, x, y);
   // The theme's arrow over every window (the forms use no pointer of their own).
   if (wl_cursor* arrow =
           cursor_theme_ ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr) {
@@ -395,7 +458,7 @@ void WaylandBackend::OnPointerLeave(wl_surface* surface) {
 }
 
 void WaylandBackend::OnPointerMotion(double x, double y) {
-  pointer_at_ = {int(x), int(y)};
+  pointer_at_ = ToDevice(pointer_window_, x, y);
   if (pointer_window_) sink_->OnMouseMove(pointer_window_, pointer_at_, Modifiers());
 }
 

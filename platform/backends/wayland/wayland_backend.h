@@ -29,6 +29,10 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct xdg_wm_base;
 struct xdg_activation_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_viewporter;
+struct wp_viewport;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
 struct xkb_context;
@@ -82,11 +86,16 @@ class WaylandBackend final : public Backend, public PollingBackend {
     WindowId id = kNoWindow;
     WindowId owner = kNoWindow;
     std::string title;
-    Size size;  // the client area's, in surface pixels
+    Size size;  // the client area's, in device pixels (the buffer's)
+    // The window's: 1 at first, as the core makes every window here (ScreenScale), then what the
+    // compositor prefers for it (BackendSink::OnScaleChanged).
+    Scale scale;
     wl_surface* surface = nullptr;
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
+    wp_viewport* viewport = nullptr;
     bool shown = false;        // mapped, or asked to be
     bool configured = false;   // the compositor's first configure acknowledged
     bool present_due = false;  // a present found every buffer still read
@@ -109,6 +118,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnActivationToken(const char* token);
   void OnReleased(Buffer& b);
+  void OnPreferredScale(Toplevel& t, uint32_t scale_120);
   Toplevel* BySurface(wl_surface* surface);
   xdg_wm_base* wm_base() const { return wm_base_; }
 
@@ -116,6 +126,11 @@ class WaylandBackend final : public Backend, public PollingBackend {
   explicit WaylandBackend(wl_display* display) : display_(display) {}
   bool Bind(std::string* why);
   Toplevel* Find(WindowId id);
+  // The window's size in surface (logical) pixels, which the compositor measures in.
+  static Size SurfaceSize(const Toplevel& t);
+  static Size BufferSize(const Toplevel& t);
+  // A point the compositor gives in surface pixels, in the window's device pixels.
+  Point ToDevice(WindowId id, double x, double y);
   void MapToplevel(Toplevel& t);
   void Unmap(Toplevel& t);
   Buffer* FreeBuffer(Toplevel& t);
@@ -133,6 +148,8 @@ class WaylandBackend final : public Backend, public PollingBackend {
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   zxdg_decoration_manager_v1* decorations_ = nullptr;
+  wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
   xdg_activation_v1* activation_ = nullptr;
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;

@@ -98,6 +98,11 @@ void TokenDone(void* data, xdg_activation_token_v1* token, const char* text) {
   xdg_activation_token_v1_destroy(token);
 }
 
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale_120) {
+  auto* t = static_cast<Toplevel*>(data);
+  t->backend->OnPreferredScale(*t, scale_120);
+}
+
 }  // namespace
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
@@ -116,5 +121,6 @@ const wl_keyboard_listener kKeyboardListener = {Keymap, KeyboardEnter, KeyboardL
                                                 Key,    Modifiers,     RepeatInfo};
 const wl_buffer_listener kBufferListener = {Release};
 const xdg_activation_token_v1_listener kActivationTokenListener = {TokenDone};
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {PreferredScale};
 
 }  // namespace platform::wayland

@@ -4,6 +4,7 @@
 
 #include <wayland-client.h>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -19,5 +20,6 @@ extern const wl_pointer_listener kPointerListener;
 extern const wl_keyboard_listener kKeyboardListener;
 extern const wl_buffer_listener kBufferListener;
 extern const xdg_activation_token_v1_listener kActivationTokenListener;
+extern const wp_fractional_scale_v1_listener kFractionalScaleListener;
 
 }  // namespace platform::wayland
