@@ -93,8 +93,6 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   Scale ScaleOf(WindowId id) const;
   Rect PrimaryMonitor();
   int ScreenDepth() { return backend_->ScreenDepth(); }
-  // What the windowing system lets the program do (core/backend.h).
-  Capabilities Supports() const { return backend_->Supports(); }
 
   // Creation and destruction. Windows are created hidden; a child goes on top of its siblings.
   WindowId CreateTopLevel(TopLevelSpec spec);
