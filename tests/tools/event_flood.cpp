@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
   const char* kind = argv[2];
   XEvent e{};
   e.xany.window = w;
-  long mask = StructureNotifyMask;
   if (std::strcmp(kind, "configure") == 0) {
     e.type = ConfigureNotify;
     e.xconfigure.event = e.xconfigure.window = w;
@@ -37,7 +36,6 @@ int main(int argc, char** argv) {
     e.xclient.message_type = XInternAtom(d, ping ? "WM_PROTOCOLS" : "_FLOOD_UNKNOWN", False);
     if (ping) e.xclient.data.l[0] = long(XInternAtom(d, "_NET_WM_PING", False));
     e.xclient.data.l[2] = long(w);
-    mask = NoEventMask;
   } else if (std::strcmp(kind, "property") == 0) {
     e.type = PropertyNotify;
     e.xproperty.atom = XInternAtom(d, "_FLOOD_PROPERTY", False);
@@ -54,7 +52,6 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(kind, "expose") == 0) {
     e.type = Expose;
     e.xexpose.width = e.xexpose.height = 50;
-    mask = ExposureMask;
   } else {
     return 2;
   }
@@ -70,7 +67,7 @@ int main(int argc, char** argv) {
         XChangeProperty(d, e.xany.window, e.xproperty.atom, XA_INTEGER, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&value), 1);
       } else {
-        XSendEvent(d, w, False, mask, &e);
+        XSendEvent(d, w, False, NoEventMask, &e);
       }
     }
     XFlush(d);
