@@ -4,23 +4,30 @@
 # with a parent above it), so the windows' places are known. Input is real: xdotool moves the
 # Xvfb's pointer into weston's window. The windows show the X11 build's pixels exactly, a click
 # on the button opens the gift-sources window, Esc closes it and then ends the program with 0;
-# when the compositor goes away the program says so and ends with 1.
-# Usage: wayland.sh PROGRAM
+# when the compositor goes away the program says so and ends with 1. With SCALE 2 weston's output
+# has a scale of 2 and no fractional scales: the program draws at the output's whole scale into
+# buffers of that scale, and its pixels are the X11 build's at Xft.dpi 192.
+# Usage: wayland.sh PROGRAM [SCALE]
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
-OUTPUT_W=1280
-OUTPUT_H=1024
+SCALE=${2:-1}
+# The output in device pixels, as it shows in weston's window on the Xvfb.
+OUTPUT_W=$((1280 * SCALE))
+OUTPUT_H=$((1024 * SCALE))
 
 # The X11 build's pixels of both windows, on the Xvfb before weston starts.
 start_x "$((OUTPUT_W + 120))x${OUTPUT_H}x24"
-x11_screenshots "$PROGRAM"
+[ "$SCALE" = 1 ] || echo "Xft.dpi: $((96 * SCALE))" | xrdb -merge
+x11_screenshots "$PROGRAM" "$SCALE"
+[ "$SCALE" = 1 ] || xrdb -remove
 
 export XDG_RUNTIME_DIR="$E2E_TMP/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff204060\n' >"$E2E_TMP/weston.ini"
 start_weston() {
   weston --config="$E2E_TMP/weston.ini" --backend=x11-backend.so --shell=kiosk-shell.so \
-    --width=$OUTPUT_W --height=$OUTPUT_H --use-pixman --socket=wl-lanshaji \
+    --width=$((OUTPUT_W / SCALE)) --height=$((OUTPUT_H / SCALE)) --scale="$SCALE" --use-pixman \
+    --socket=wl-lanshaji \
     >"$E2E_TMP/weston.log" 2>&1 &
   WESTON=$!
   E2E_PIDS+=($WESTON)
@@ -48,7 +55,10 @@ centred_window() {
   local w h
   pointer_to 5 5
   read -r w h <<<"$(identify -format '%w %h' "$1")"
-  import -window root -crop "${w}x${h}+$(((OUTPUT_W - w) / 2))+$(((OUTPUT_H - h) / 2))" +repage "$2"
+  # weston centres in its own (logical) pixels: 287 of them above a window 449 high.
+  import -window root \
+    -crop "${w}x${h}+$(((OUTPUT_W - w) / SCALE / 2 * SCALE))+$(((OUTPUT_H - h) / SCALE / 2 * SCALE))" \
+    +repage "$2"
 }
 same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 # Whether what weston shows in the middle of its output is now $1's pixels.
@@ -66,7 +76,8 @@ start_weston
 start_wayland_program
 check "the main window shows the X11 build's pixels" slow_until shows "$E2E_TMP/x11-main.png"
 read -r mw mh <<<"$(identify -format '%w %h' "$E2E_TMP/x11-main.png")"
-pointer_to $(((OUTPUT_W - mw) / 2 + BUTTON_X)) $(((OUTPUT_H - mh) / 2 + BUTTON_Y))
+pointer_to $(((OUTPUT_W - mw) / SCALE / 2 * SCALE + BUTTON_X * SCALE)) \
+  $(((OUTPUT_H - mh) / SCALE / 2 * SCALE + BUTTON_Y * SCALE))
 xdotool click 1
 check "a click on the button opens the gift-sources window, as on X11" \
   slow_until shows "$E2E_TMP/x11-gift.png"

@@ -28,6 +28,9 @@ namespace {
 // The desktop entry's id: the compositor finds the program's name and icon through it.
 constexpr char kAppId[] = "cn.lanshaji.Gifts";
 
+// Outputs followed for their scales; a compositor that announces more gets no more attention.
+constexpr size_t kMaxOutputs = 16;
+
 // Buffers a window may have at once: one shown, one being read, one being written.
 constexpr size_t kMaxBuffers = 3;
 
@@ -74,7 +77,6 @@ bool WaylandBackend::Bind(std::string* why) {
     return false;
   }
   xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  cursor_theme_ = wl_cursor_theme_load(nullptr, 24, shm_);
   cursor_surface_ = wl_compositor_create_surface(compositor_);
   return true;
 }
@@ -90,7 +92,7 @@ WaylandBackend::~WaylandBackend() {
   if (pointer_) wl_pointer_destroy(pointer_);
   if (keyboard_) wl_keyboard_destroy(keyboard_);
   if (seat_) wl_seat_destroy(seat_);
-  if (output_) wl_output_destroy(output_);
+  for (const Output& o : outputs_) wl_output_destroy(o.output);
   if (activation_) xdg_activation_v1_destroy(activation_);
   if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
@@ -117,9 +119,10 @@ void WaylandBackend::OnGlobal(wl_registry* registry, uint32_t name, const char* 
   } else if (!std::strcmp(interface, wl_seat_interface.name) && !seat_) {
     seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 5));
     wl_seat_add_listener(seat_, &kSeatListener, this);
-  } else if (!std::strcmp(interface, wl_output_interface.name) && !output_) {
-    output_ = static_cast<wl_output*>(bind(&wl_output_interface, 2));
-    wl_output_add_listener(output_, &kOutputListener, this);
+  } else if (!std::strcmp(interface, wl_output_interface.name) && outputs_.size() < kMaxOutputs) {
+    auto* output = static_cast<wl_output*>(bind(&wl_output_interface, 2));
+    wl_output_add_listener(output, &kOutputListener, this);
+    outputs_.push_back({output, 1});
   } else if (!std::strcmp(interface, zxdg_decoration_manager_v1_interface.name)) {
     decorations_ =
         static_cast<zxdg_decoration_manager_v1*>(bind(&zxdg_decoration_manager_v1_interface, 1));
@@ -157,14 +160,56 @@ Point WaylandBackend::ToDevice(WindowId id, double x, double y) {
   return {int(std::floor(x * f)), int(std::floor(y * f))};
 }
 
+Scale WaylandBackend::ScreenScale() {
+  if (FractionalScales() || outputs_.empty()) return Scale();
+  return Scale::Times(outputs_.front().factor);
+}
+
 void WaylandBackend::OnPreferredScale(Toplevel& t, uint32_t scale_120) {
   // In 120ths: 180 is 1.5, which is 144 dots per inch.
-  const Scale scale(int(scale_120 * uint32_t(Scale::kUnscaledDpi) / 120));
+  Rescale(t, Scale(int(scale_120 * uint32_t(Scale::kUnscaledDpi) / 120)));
+}
+
+void WaylandBackend::Rescale(Toplevel& t, Scale scale) {
   if (scale == t.scale) return;
   const Size surface = SurfaceSize(t);
   t.scale = scale;
   // Wayland has no positions: the suggested rectangle only carries the size.
   sink_->OnScaleChanged(t.id, scale, {0, 0, scale.ToDevice(surface.w), scale.ToDevice(surface.h)});
+}
+
+void WaylandBackend::OnOutputMode(wl_output* output, int w, int h) {
+  if (!outputs_.empty() && outputs_.front().output == output) output_size_ = {w, h};
+}
+
+void WaylandBackend::OnOutputScale(wl_output* output, int32_t factor) {
+  for (Output& o : outputs_)
+    if (o.output == output) o.factor = std::clamp(factor, 1, Scale::kMaxDpi / Scale::kUnscaledDpi);
+  if (FractionalScales()) return;
+  for (auto& [id, t] : toplevels_)
+    if (t.surface) Rescale(t, Scale::Times(WholeScaleOf(t)));
+}
+
+int32_t WaylandBackend::WholeScaleOf(const Toplevel& t) const {
+  // On two outputs the window is drawn for the denser one, as GTK does: sharp there, and the
+  // compositor shrinks it on the other.
+  int32_t factor = 1;
+  for (const Output& o : outputs_)
+    if (std::find(t.outputs.begin(), t.outputs.end(), o.output) != t.outputs.end())
+      factor = std::max(factor, o.factor);
+  return factor;
+}
+
+void WaylandBackend::OnSurfaceEnter(Toplevel& t, wl_output* output) {
+  if (std::find(t.outputs.begin(), t.outputs.end(), output) == t.outputs.end())
+    t.outputs.push_back(output);
+  if (!FractionalScales()) Rescale(t, Scale::Times(WholeScaleOf(t)));
+}
+
+void WaylandBackend::OnSurfaceLeave(Toplevel& t, wl_output* output) {
+  t.outputs.erase(std::remove(t.outputs.begin(), t.outputs.end(), output), t.outputs.end());
+  // Off every output (being hidden, say) the window keeps the scale it has.
+  if (!FractionalScales() && !t.outputs.empty()) Rescale(t, Scale::Times(WholeScaleOf(t)));
 }
 
 WaylandBackend::Toplevel* WaylandBackend::BySurface(wl_surface* surface) {
@@ -183,6 +228,7 @@ bool WaylandBackend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
   t.owner = spec.owner;
   t.title = spec.title;
   t.size = {spec.client.w, spec.client.h};
+  t.scale = ScreenScale();
   return true;
 }
 
@@ -199,6 +245,7 @@ void WaylandBackend::DestroySurface(WindowId id) {
 // with a commit that has none, and the compositor's configure.
 void WaylandBackend::MapToplevel(Toplevel& t) {
   t.surface = wl_compositor_create_surface(compositor_);
+  wl_surface_add_listener(t.surface, &kSurfaceListener, &t);
   t.xdg = xdg_wm_base_get_xdg_surface(wm_base_, t.surface);
   xdg_surface_add_listener(t.xdg, &kXdgSurfaceListener, &t);
   t.toplevel = xdg_surface_get_toplevel(t.xdg);
@@ -210,7 +257,7 @@ void WaylandBackend::MapToplevel(Toplevel& t) {
   xdg_toplevel_set_max_size(t.toplevel, surface.w, surface.h);
   // At a fractional scale the buffer has the device's pixels and the viewport shows it at the
   // surface's size: sharp, where a buffer at scale 1 would be stretched.
-  if (fractional_scales_ && viewporter_) {
+  if (FractionalScales()) {
     t.fractional =
         wp_fractional_scale_manager_v1_get_fractional_scale(fractional_scales_, t.surface);
     wp_fractional_scale_v1_add_listener(t.fractional, &kFractionalScaleListener, &t);
@@ -254,6 +301,7 @@ void WaylandBackend::Unmap(Toplevel& t) {
   t.toplevel = nullptr;
   t.xdg = nullptr;
   t.surface = nullptr;
+  t.outputs.clear();
   t.shown = t.configured = t.present_due = false;
   wl_display_flush(display_);
 }
@@ -384,6 +432,9 @@ void WaylandBackend::Present(WindowId id, const Image& backing, Rect) {
   if (t->viewport) {
     const Size surface = SurfaceSize(*t);
     wp_viewport_set_destination(t->viewport, surface.w, surface.h);
+  } else {
+    // A whole scale: the buffer's pixels are the device's, scale by scale to a surface pixel.
+    wl_surface_set_buffer_scale(t->surface, int32_t(std::lround(t->scale.factor())));
   }
   wl_surface_attach(t->surface, b->buffer, 0, 0);
   wl_surface_damage_buffer(t->surface, 0, 0, b->size.w, b->size.h);
@@ -440,17 +491,30 @@ void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, double
   Toplevel* t = BySurface(surface);
   pointer_window_ = t ? t->id : kNoWindow;
   pointer_at_ = ToDevice(pointer_window_, x, y);
-  // The theme's arrow over every window (the forms use no pointer of their own).
-  if (wl_cursor* arrow =
-          cursor_theme_ ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr) {
+  // The theme's arrow over every window (the forms use no pointer of their own), at the window's
+  // scale rounded up: sharp at a whole scale, shrunk by the compositor at a fraction.
+  const int factor = t ? int(std::ceil(t->scale.factor())) : 1;
+  if (wl_cursor* arrow = ArrowAt(factor)) {
     wl_cursor_image* image = arrow->images[0];
+    wl_surface_set_buffer_scale(cursor_surface_, factor);
     wl_surface_attach(cursor_surface_, wl_cursor_image_get_buffer(image), 0, 0);
-    wl_surface_damage(cursor_surface_, 0, 0, int32_t(image->width), int32_t(image->height));
+    wl_surface_damage_buffer(cursor_surface_, 0, 0, int32_t(image->width), int32_t(image->height));
     wl_surface_commit(cursor_surface_);
-    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, int32_t(image->hotspot_x),
-                          int32_t(image->hotspot_y));
+    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, int32_t(image->hotspot_x) / factor,
+                          int32_t(image->hotspot_y) / factor);
   }
   if (t) sink_->OnMouseMove(t->id, pointer_at_, Modifiers());
+}
+
+wl_cursor* WaylandBackend::ArrowAt(int factor) {
+  // The theme is loaded at the size a scale asks for when a window of that scale first needs it.
+  constexpr int kCursorSize = 24;
+  if (!cursor_theme_ || cursor_factor_ != factor) {
+    if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
+    cursor_theme_ = wl_cursor_theme_load(nullptr, kCursorSize * factor, shm_);
+    cursor_factor_ = factor;
+  }
+  return cursor_theme_ ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
 }
 
 void WaylandBackend::OnPointerLeave(wl_surface* surface) {

@@ -24,6 +24,7 @@ struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wl_surface;
+struct wl_cursor;
 struct wl_cursor_theme;
 struct xdg_surface;
 struct xdg_toplevel;
@@ -52,6 +53,10 @@ class WaylandBackend final : public Backend, public PollingBackend {
     return {.positions = false, .shaping = false, .requests = false};
   }
   Rect PrimaryMonitor() override { return {0, 0, output_size_.w, output_size_.h}; }
+  // Where the compositor sends fractional scales, each window starts at 1 and follows the scale
+  // it prefers for that window; elsewhere the first output's (whole) scale, which a window then
+  // follows as it enters outputs.
+  Scale ScreenScale() override;
   int ScreenDepth() override { return 24; }
   bool CreateSurface(WindowId id, const SurfaceSpec& spec) override;
   void DestroySurface(WindowId id) override;
@@ -87,9 +92,11 @@ class WaylandBackend final : public Backend, public PollingBackend {
     WindowId owner = kNoWindow;
     std::string title;
     Size size;  // the client area's, in device pixels (the buffer's)
-    // The window's: 1 at first, as the core makes every window here (ScreenScale), then what the
-    // compositor prefers for it (BackendSink::OnScaleChanged).
+    // The window's: ScreenScale at first, as the core makes every window, then what the
+    // compositor prefers for it, or the largest scale of the outputs it is on
+    // (BackendSink::OnScaleChanged).
     Scale scale;
+    std::vector<wl_output*> outputs;  // that the surface is on, for a whole buffer scale
     wl_surface* surface = nullptr;
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
@@ -104,7 +111,10 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnGlobal(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
   void OnConfigured(Toplevel& t);
   void OnCloseRequest(Toplevel& t) { sink_->OnCloseRequest(t.id); }
-  void OnOutputMode(int w, int h) { output_size_ = {w, h}; }
+  void OnOutputMode(wl_output* output, int w, int h);
+  void OnOutputScale(wl_output* output, int32_t factor);
+  void OnSurfaceEnter(Toplevel& t, wl_output* output);
+  void OnSurfaceLeave(Toplevel& t, wl_output* output);
   void OnSeatCapabilities(uint32_t capabilities);
   void OnPointerEnter(wl_surface* surface, uint32_t serial, double x, double y);
   void OnPointerLeave(wl_surface* surface);
@@ -119,6 +129,10 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnActivationToken(const char* token);
   void OnReleased(Buffer& b);
   void OnPreferredScale(Toplevel& t, uint32_t scale_120);
+  struct Output {
+    wl_output* output = nullptr;
+    int32_t factor = 1;  // its whole scale (wl_output.scale)
+  };
   Toplevel* BySurface(wl_surface* surface);
   xdg_wm_base* wm_base() const { return wm_base_; }
 
@@ -134,7 +148,15 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void MapToplevel(Toplevel& t);
   void Unmap(Toplevel& t);
   Buffer* FreeBuffer(Toplevel& t);
+  // Whether scales come per window as fractions (shown through a viewport); else whole ones.
+  bool FractionalScales() const { return fractional_scales_ && viewporter_; }
+  // The window drawn at `scale` from now on: the core draws it again at that scale.
+  void Rescale(Toplevel& t, Scale scale);
+  // The largest whole scale of the outputs the window is on (1 on none).
+  int32_t WholeScaleOf(const Toplevel& t) const;
   uint32_t Modifiers() const;
+  // The theme's arrow for a window of a whole scale `factor`.
+  wl_cursor* ArrowAt(int factor);
   // The events that have arrived dispatched; false when the connection is gone.
   bool Dispatch();
 
@@ -144,7 +166,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   wl_shm* shm_ = nullptr;
   xdg_wm_base* wm_base_ = nullptr;
   wl_seat* seat_ = nullptr;
-  wl_output* output_ = nullptr;
+  std::vector<Output> outputs_;  // the first is the primary one
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   zxdg_decoration_manager_v1* decorations_ = nullptr;
@@ -152,6 +174,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   wp_viewporter* viewporter_ = nullptr;
   xdg_activation_v1* activation_ = nullptr;
   wl_cursor_theme* cursor_theme_ = nullptr;
+  int cursor_factor_ = 0;  // the scale the theme was loaded for
   wl_surface* cursor_surface_ = nullptr;
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;

@@ -40,11 +40,20 @@ void SeatName(void*, wl_seat*, const char*) {}
 
 void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                     const char*, int32_t) {}
-void OutputMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, int32_t) {
-  if ((flags & WL_OUTPUT_MODE_CURRENT) && w > 0 && h > 0) Of(data)->OnOutputMode(w, h);
+void OutputMode(void* data, wl_output* o, uint32_t flags, int32_t w, int32_t h, int32_t) {
+  if ((flags & WL_OUTPUT_MODE_CURRENT) && w > 0 && h > 0) Of(data)->OnOutputMode(o, w, h);
 }
 void OutputDone(void*, wl_output*) {}
-void OutputScale(void*, wl_output*, int32_t) {}
+void OutputScale(void* data, wl_output* o, int32_t factor) { Of(data)->OnOutputScale(o, factor); }
+
+void SurfaceEnter(void* data, wl_surface*, wl_output* o) {
+  auto* t = static_cast<Toplevel*>(data);
+  t->backend->OnSurfaceEnter(*t, o);
+}
+void SurfaceLeave(void* data, wl_surface*, wl_output* o) {
+  auto* t = static_cast<Toplevel*>(data);
+  t->backend->OnSurfaceLeave(*t, o);
+}
 
 void PointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* s, wl_fixed_t x,
                   wl_fixed_t y) {
@@ -114,6 +123,7 @@ const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
 // Events of versions above the one bound never come: no listener for them.
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    nullptr,    nullptr};
+const wl_surface_listener kSurfaceListener = {SurfaceEnter, SurfaceLeave};
 const wl_pointer_listener kPointerListener = {
     PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
     PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, nullptr};

@@ -16,6 +16,7 @@ extern const xdg_surface_listener kXdgSurfaceListener;
 extern const xdg_toplevel_listener kToplevelListener;
 extern const wl_seat_listener kSeatListener;
 extern const wl_output_listener kOutputListener;
+extern const wl_surface_listener kSurfaceListener;
 extern const wl_pointer_listener kPointerListener;
 extern const wl_keyboard_listener kKeyboardListener;
 extern const wl_buffer_listener kBufferListener;
