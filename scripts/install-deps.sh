@@ -19,6 +19,8 @@ build=(
   libatk1.0-dev
   # the native Wayland client: libwayland, xkbcommon, and the protocols' descriptions
   libwayland-dev libxkbcommon-dev wayland-protocols
+  # its frames where the compositor draws none: libdecor and the plugin that draws them
+  libdecor-0-dev libdecor-0-plugin-1-cairo
 )
 # A private display with a window manager, and screenshots of it.
 show=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick)

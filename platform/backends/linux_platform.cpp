@@ -38,10 +38,9 @@ Opened OpenWayland(std::string* why) {
 #endif
 
 // The backends this build has, in the order they are tried. LANSHAJI_BACKEND names one (as
-// GDK_BACKEND does for GTK): only that one is tried. X11 comes first while the Wayland backend
-// draws no frames of its own (a compositor without server-side decorations would show the
-// windows bare): a Wayland session reaches X11 through XWayland, and one without XWayland gets
-// the native client.
+// GDK_BACKEND does for GTK): only that one is tried. X11 comes first while label requests have
+// no channel on Wayland (it passes no messages between clients): a Wayland session reaches X11
+// through XWayland, and one without XWayland gets the native client.
 struct BackendRow {
   const char* name;
   Opened (*open)(std::string* why);

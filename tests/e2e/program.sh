@@ -40,6 +40,14 @@ start_program() {
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then until_ok is_active "$W"; fi
 }
 
+# Starts the program ($1) as a native Wayland client of the compositor at the socket wl-lanshaji
+# (no DISPLAY), standard error to $E2E_TMP/stderr, and sets PID.
+start_wayland_program() {
+  env -u DISPLAY WAYLAND_DISPLAY=wl-lanshaji LANSHAJI_BACKEND=wayland "$1" 2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+}
+
 # Clicks the main window's button through tools/probe ($1, XTEST) and waits for the gift-sources
 # window: sets CLICK_MS (click to mapped, as the probe saw it; empty if it never came) and G.
 # served_in_time says whether it came within ten seconds: not starved (times belong to bench/).

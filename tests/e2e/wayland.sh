@@ -34,12 +34,6 @@ start_weston() {
   until_ok test -S "$XDG_RUNTIME_DIR/wl-lanshaji" ||
     { echo "not ok - weston did not start"; cat "$E2E_TMP/weston.log"; exit 1; }
 }
-start_wayland_program() {
-  env -u DISPLAY WAYLAND_DISPLAY=wl-lanshaji LANSHAJI_BACKEND=wayland "$PROGRAM" \
-    2>"$E2E_TMP/stderr" &
-  PID=$!
-  E2E_PIDS+=($PID)
-}
 # The pointer into weston's window from outside it (its X11 backend takes the position on
 # entering) to (x, y) of the output. With no window manager on the Xvfb the keyboard follows the
 # pointer: keys reach weston while the pointer is in its window.
@@ -73,7 +67,7 @@ slow_until() {
 }
 
 start_weston
-start_wayland_program
+start_wayland_program "$PROGRAM"
 check "the main window shows the X11 build's pixels" slow_until shows "$E2E_TMP/x11-main.png"
 read -r mw mh <<<"$(identify -format '%w %h' "$E2E_TMP/x11-main.png")"
 pointer_to $(((OUTPUT_W - mw) / SCALE / 2 * SCALE + BUTTON_X * SCALE)) \
@@ -87,7 +81,7 @@ xdotool key Escape
 exit_code_of "$PID"
 check "Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 
-start_wayland_program
+start_wayland_program "$PROGRAM"
 slow_until shows "$E2E_TMP/x11-main.png"
 kill "$WESTON"
 exit_code_of "$PID"

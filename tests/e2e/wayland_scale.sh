@@ -55,10 +55,7 @@ shows() {
 }
 
 xdotool mousemove 1270 1000
-env -u DISPLAY WAYLAND_DISPLAY=wl-lanshaji LANSHAJI_BACKEND=wayland "$PROGRAM" \
-  2>"$E2E_TMP/stderr" &
-PID=$!
-E2E_PIDS+=($PID)
+start_wayland_program "$PROGRAM"
 check "at 1.5 the main window's pixels are the X11 build's at Xft.dpi 144" \
   slow_until shows "$E2E_TMP/x11-main.png"
 xdotool mousemove $((BUTTON_X * 3 / 2)) $((BUTTON_Y * 3 / 2))

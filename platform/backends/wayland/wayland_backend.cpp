@@ -25,9 +25,6 @@
 namespace platform::wayland {
 namespace {
 
-// The desktop entry's id: the compositor finds the program's name and icon through it.
-constexpr char kAppId[] = "cn.lanshaji.Gifts";
-
 // Outputs followed for their scales; a compositor that announces more gets no more attention.
 constexpr size_t kMaxOutputs = 16;
 
@@ -65,10 +62,15 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(std::string* why) {
 }
 
 bool WaylandBackend::Bind(std::string* why) {
+  // Ready before any event can come: the keymap may arrive inside any round trip, the frames'
+  // drawer's own among them.
+  xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  // The globals, then what binding them announced (the seat's capabilities, the output's mode).
-  if (wl_display_roundtrip(display_) < 0 || wl_display_roundtrip(display_) < 0) {
+  // The globals, then what binding them announced (the seat's capabilities, the output's mode);
+  // frames of our own, where the globals say the compositor draws none, learn theirs meanwhile
+  // (a frame made before its drawer has them is not drawn until the pointer passes over it).
+  if (wl_display_roundtrip(display_) < 0 || (DrawsFrames(), wl_display_roundtrip(display_) < 0)) {
     *why = "the Wayland compositor closed the connection";
     return false;
   }
@@ -76,7 +78,6 @@ bool WaylandBackend::Bind(std::string* why) {
     *why = "the Wayland compositor offers no xdg-shell windows";
     return false;
   }
-  xkb_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   cursor_surface_ = wl_compositor_create_surface(compositor_);
   return true;
 }
@@ -84,6 +85,7 @@ bool WaylandBackend::Bind(std::string* why) {
 WaylandBackend::~WaylandBackend() {
   for (auto& [id, t] : toplevels_) Unmap(t);
   toplevels_.clear();
+  EndFrames();
   if (key_state_) xkb_state_unref(key_state_);
   if (keymap_) xkb_keymap_unref(keymap_);
   if (xkb_) xkb_context_unref(xkb_);
@@ -246,6 +248,25 @@ void WaylandBackend::DestroySurface(WindowId id) {
 void WaylandBackend::MapToplevel(Toplevel& t) {
   t.surface = wl_compositor_create_surface(compositor_);
   wl_surface_add_listener(t.surface, &kSurfaceListener, &t);
+  // At a fractional scale the buffer has the device's pixels and the viewport shows it at the
+  // surface's size: sharp, where a buffer at scale 1 would be stretched.
+  if (FractionalScales()) {
+    t.fractional =
+        wp_fractional_scale_manager_v1_get_fractional_scale(fractional_scales_, t.surface);
+    wp_fractional_scale_v1_add_listener(t.fractional, &kFractionalScaleListener, &t);
+    t.viewport = wp_viewporter_get_viewport(viewporter_, t.surface);
+  }
+  if (DrawsFrames()) {
+    MapFramed(t);
+  } else {
+    MapBare(t);
+  }
+  t.shown = true;
+  // Nothing is drawn before the compositor's first configure, which the wait brings: the window
+  // is drawn whole then (OnConfigured).
+}
+
+void WaylandBackend::MapBare(Toplevel& t) {
   t.xdg = xdg_wm_base_get_xdg_surface(wm_base_, t.surface);
   xdg_surface_add_listener(t.xdg, &kXdgSurfaceListener, &t);
   t.toplevel = xdg_surface_get_toplevel(t.xdg);
@@ -255,14 +276,6 @@ void WaylandBackend::MapToplevel(Toplevel& t) {
   const Size surface = SurfaceSize(t);
   xdg_toplevel_set_min_size(t.toplevel, surface.w, surface.h);
   xdg_toplevel_set_max_size(t.toplevel, surface.w, surface.h);
-  // At a fractional scale the buffer has the device's pixels and the viewport shows it at the
-  // surface's size: sharp, where a buffer at scale 1 would be stretched.
-  if (FractionalScales()) {
-    t.fractional =
-        wp_fractional_scale_manager_v1_get_fractional_scale(fractional_scales_, t.surface);
-    wp_fractional_scale_v1_add_listener(t.fractional, &kFractionalScaleListener, &t);
-    t.viewport = wp_viewporter_get_viewport(viewporter_, t.surface);
-  }
   if (Toplevel* owner = Find(t.owner); owner && owner->toplevel)
     xdg_toplevel_set_parent(t.toplevel, owner->toplevel);
   if (decorations_) {
@@ -271,9 +284,6 @@ void WaylandBackend::MapToplevel(Toplevel& t) {
                                          ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
   wl_surface_commit(t.surface);
-  t.shown = true;
-  // Nothing is drawn before the compositor's first configure, which the wait brings: the window
-  // is drawn whole then (OnConfigured).
 }
 
 void WaylandBackend::OnConfigured(Toplevel& t) {
@@ -290,6 +300,7 @@ void WaylandBackend::Unmap(Toplevel& t) {
   }
   t.buffers.clear();
   if (t.decoration) zxdg_toplevel_decoration_v1_destroy(t.decoration);
+  UnmapFramed(t);
   if (t.viewport) wp_viewport_destroy(t.viewport);
   if (t.fractional) wp_fractional_scale_v1_destroy(t.fractional);
   t.viewport = nullptr;
@@ -320,6 +331,7 @@ void WaylandBackend::Show(WindowId id, ShowMode mode) {
     case ShowMode::kMinimized:
       if (!t->shown) MapToplevel(*t);
       if (t->toplevel) xdg_toplevel_set_minimized(t->toplevel);
+      MinimizeFramed(*t);
       break;
     case ShowMode::kNormal:
     case ShowMode::kNoActivate:
@@ -341,6 +353,7 @@ void WaylandBackend::Move(WindowId id, Rect, Rect client) {
     xdg_toplevel_set_min_size(t->toplevel, surface.w, surface.h);
     xdg_toplevel_set_max_size(t->toplevel, surface.w, surface.h);
   }
+  if (t->frame) SetFramedSize(*t);
 }
 
 void WaylandBackend::Activate(WindowId id) {
@@ -366,8 +379,9 @@ void WaylandBackend::OnActivationToken(const char* token) {
 
 void WaylandBackend::BeginMoveDrag(WindowId id, Point) {
   Toplevel* t = Find(id);
-  if (t && t->toplevel && seat_ && input_serial_)
-    xdg_toplevel_move(t->toplevel, seat_, input_serial_);
+  if (!t || !seat_ || !input_serial_) return;
+  if (t->toplevel) xdg_toplevel_move(t->toplevel, seat_, input_serial_);
+  MoveFramed(*t, input_serial_);
 }
 
 WaylandBackend::Buffer* WaylandBackend::FreeBuffer(Toplevel& t) {
@@ -490,10 +504,12 @@ uint32_t WaylandBackend::Modifiers() const {
 void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, double x, double y) {
   Toplevel* t = BySurface(surface);
   pointer_window_ = t ? t->id : kNoWindow;
+  // A frame's own surfaces have the pointer of the frame's drawer.
+  if (!t) return;
   pointer_at_ = ToDevice(pointer_window_, x, y);
   // The theme's arrow over every window (the forms use no pointer of their own), at the window's
   // scale rounded up: sharp at a whole scale, shrunk by the compositor at a fraction.
-  const int factor = t ? int(std::ceil(t->scale.factor())) : 1;
+  const int factor = int(std::ceil(t->scale.factor()));
   if (wl_cursor* arrow = ArrowAt(factor)) {
     wl_cursor_image* image = arrow->images[0];
     wl_surface_set_buffer_scale(cursor_surface_, factor);
@@ -503,7 +519,7 @@ void WaylandBackend::OnPointerEnter(wl_surface* surface, uint32_t serial, double
     wl_pointer_set_cursor(pointer_, serial, cursor_surface_, int32_t(image->hotspot_x) / factor,
                           int32_t(image->hotspot_y) / factor);
   }
-  if (t) sink_->OnMouseMove(t->id, pointer_at_, Modifiers());
+  sink_->OnMouseMove(t->id, pointer_at_, Modifiers());
 }
 
 wl_cursor* WaylandBackend::ArrowAt(int factor) {
@@ -573,6 +589,10 @@ void WaylandBackend::OnKeymap(int fd, uint32_t size) {
   void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   close(fd);
   if (text == MAP_FAILED) return;
+  if (!xkb_) {
+    munmap(text, size);
+    return;
+  }
   xkb_keymap* keymap = xkb_keymap_new_from_buffer(
       xkb_, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
       XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);

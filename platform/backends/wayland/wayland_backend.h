@@ -36,11 +36,16 @@ struct wp_viewporter;
 struct wp_viewport;
 struct zxdg_decoration_manager_v1;
 struct zxdg_toplevel_decoration_v1;
+struct libdecor;
+struct libdecor_frame;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 
 namespace platform::wayland {
+
+// The desktop entry's id: the compositor finds the program's name and icon through it.
+inline constexpr char kAppId[] = "cn.lanshaji.Gifts";
 
 class WaylandBackend final : public Backend, public PollingBackend {
  public:
@@ -101,6 +106,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
     xdg_surface* xdg = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    libdecor_frame* frame = nullptr;  // a frame of our own, which holds the xdg-shell roles
     wp_fractional_scale_v1* fractional = nullptr;
     wp_viewport* viewport = nullptr;
     bool shown = false;        // mapped, or asked to be
@@ -134,18 +140,29 @@ class WaylandBackend final : public Backend, public PollingBackend {
     int32_t factor = 1;  // its whole scale (wl_output.scale)
   };
   Toplevel* BySurface(wl_surface* surface);
+  // The window's size in surface (logical) pixels, which the compositor measures in.
+  static Size SurfaceSize(const Toplevel& t);
   xdg_wm_base* wm_base() const { return wm_base_; }
 
  private:
   explicit WaylandBackend(wl_display* display) : display_(display) {}
   bool Bind(std::string* why);
   Toplevel* Find(WindowId id);
-  // The window's size in surface (logical) pixels, which the compositor measures in.
-  static Size SurfaceSize(const Toplevel& t);
   static Size BufferSize(const Toplevel& t);
   // A point the compositor gives in surface pixels, in the window's device pixels.
   Point ToDevice(WindowId id, double x, double y);
   void MapToplevel(Toplevel& t);
+  // The roles made through xdg-shell, the compositor drawing the frame where it offers to.
+  void MapBare(Toplevel& t);
+  // Frames of our own (wayland_frames.cpp), where the compositor draws none: whether this
+  // compositor needs them and they can be had, then the same steps as for a bare toplevel.
+  bool DrawsFrames();
+  void MapFramed(Toplevel& t);
+  void SetFramedSize(Toplevel& t);
+  void UnmapFramed(Toplevel& t);
+  void MinimizeFramed(Toplevel& t);
+  void MoveFramed(Toplevel& t, uint32_t serial);
+  void EndFrames();
   void Unmap(Toplevel& t);
   Buffer* FreeBuffer(Toplevel& t);
   // Whether scales come per window as fractions (shown through a viewport); else whole ones.
@@ -173,6 +190,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   wp_fractional_scale_manager_v1* fractional_scales_ = nullptr;
   wp_viewporter* viewporter_ = nullptr;
   xdg_activation_v1* activation_ = nullptr;
+  libdecor* frames_ = nullptr;
   wl_cursor_theme* cursor_theme_ = nullptr;
   int cursor_factor_ = 0;  // the scale the theme was loaded for
   wl_surface* cursor_surface_ = nullptr;
