@@ -4,8 +4,6 @@
 // keeps its fixed size (no resizing, no full screen).
 #include <libdecor.h>
 
-#include <string>
-
 #include "platform/backends/wayland/wayland_backend.h"
 #include "platform/system/system.h"
 
@@ -16,7 +14,8 @@ using Toplevel = WaylandBackend::Toplevel;
 Toplevel& Of(void* data) { return *static_cast<Toplevel*>(data); }
 
 void Error(libdecor*, libdecor_error, const char* message) {
-  os::Diagnose((std::string("window frames: ") + (message ? message : "an error")).c_str());
+  // The library's words are an argument, never the format.
+  os::Diagnose("window frames: %s", message ? message : "an error");
 }
 libdecor_interface kLibdecorListener = {Error, {}};
 
