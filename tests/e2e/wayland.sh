@@ -34,15 +34,6 @@ start_weston() {
   until_ok test -S "$XDG_RUNTIME_DIR/wl-lanshaji" ||
     { echo "not ok - weston did not start"; cat "$E2E_TMP/weston.log"; exit 1; }
 }
-# The pointer into weston's window from outside it (its X11 backend takes the position on
-# entering) to (x, y) of the output. With no window manager on the Xvfb the keyboard follows the
-# pointer: keys reach weston while the pointer is in its window.
-pointer_to() {
-  xdotool mousemove $((OUTPUT_W + 60)) 5
-  sleep 0.1
-  xdotool mousemove "$1" "$2"
-  sleep 0.1
-}
 # The pointer in a corner of the output, so that it is in no screenshot of a window; then $1
 # centred in the output, as weston shows it, into $2.
 centred_window() {

@@ -24,14 +24,6 @@ weston --config="$E2E_TMP/weston.ini" --backend=x11-backend.so --width=$OUTPUT_W
 E2E_PIDS+=($!)
 until_ok test -S "$XDG_RUNTIME_DIR/wl-lanshaji" ||
   { echo "not ok - weston did not start"; cat "$E2E_TMP/weston.log"; exit 1; }
-# The pointer into weston's window from outside it (its X11 backend takes the position on
-# entering); the keyboard follows it there.
-pointer_to() {
-  xdotool mousemove $((OUTPUT_W + 60)) 5
-  sleep 0.1
-  xdotool mousemove "$1" "$2"
-  sleep 0.1
-}
 # Sets AT to where weston shows $1's pixels ("X Y"), weston's pointer parked first on the output's
 # last pixel, where only its tip shows (weston places windows where it likes: anywhere else the
 # pointer could lie over one; it stays drawn where it was when the pointer leaves).

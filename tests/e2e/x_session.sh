@@ -167,6 +167,16 @@ keep_cores_busy() {
     E2E_PIDS+=($!)
   done
 }
+# The pointer into a compositor's window on the Xvfb from outside it, to (x, y) of its output
+# (OUTPUT_W wide): weston's X11 backend takes the position only on entering. With no window
+# manager on the Xvfb the keyboard follows the pointer: keys reach the compositor while the
+# pointer is in its window.
+pointer_to() {
+  xdotool mousemove $((OUTPUT_W + 60)) 5
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 check() {
