@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/a11y/bus/assistive_status.h"
-#include "platform/a11y/bus/dbus_wire.h"
+#include "platform/system/dbus/dbus_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

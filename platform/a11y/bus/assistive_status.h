@@ -9,15 +9,14 @@
 #pragma once
 
 #include <sys/types.h>
-#include <sys/un.h>
 
 #include <chrono>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system/dbus/bus_connection.h"
 #include "platform/system/poll_source.h"
 
 namespace platform {
@@ -46,29 +45,17 @@ class AssistiveStatus final : public os::PollSource {
   void Dispatch(const std::vector<pollfd>& fds) override;
 
  private:
-  AssistiveStatus(int fd, uid_t uid);
+  explicit AssistiveStatus(std::unique_ptr<dbus::BusConnection> bus);
   void AskStatus();
-  void Send(const std::string& bytes);
-  void Flush();
-  void Read();
-  bool TakeAuthReply();
-  void Handle(std::string_view message);
+  void Handle(const dbus::Message& m);
   void Settle(Answer answer);  // stops listening unless the answer is no
-  void Lost();                 // the connection broke, or the bus broke the protocol
-  void Close();
 
-  int fd_ = -1;
+  std::unique_ptr<dbus::BusConnection> bus_;
   Answer answer_ = Answer::kWaiting;
   std::chrono::steady_clock::time_point deadline_;
-  bool authenticated_ = false;
-  uint32_t next_serial_ = 1;
   uint32_t status_serial_ = 0;  // the serial of the question whose answer is awaited
   std::string status_service_;  // the unique name that answered: only its signals count
   std::map<std::string, bool> enabled_;
-  std::string in_, out_;
 };
-
-// The socket an address names: its first "unix:" entry with a path= or abstract= key.
-std::optional<sockaddr_un> UnixSocketOfBusAddress(const std::string& address, socklen_t* length);
 
 }  // namespace platform

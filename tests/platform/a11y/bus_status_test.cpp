@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/a11y/bus/assistive_status.h"
-#include "platform/a11y/bus/dbus_wire.h"
+#include "platform/system/dbus/dbus_wire.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST(BusWireTest, AddressesNameTheirSocket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     socklen_t length = 0;
-    std::optional<sockaddr_un> a = platform::UnixSocketOfBusAddress(c.address, &length);
+    std::optional<sockaddr_un> a = platform::dbus::UnixSocketOfBusAddress(c.address, &length);
     ASSERT_EQ(a.has_value(), c.path != nullptr);
     if (!a) continue;
     const bool abstract = c.path[0] == '@';
@@ -188,7 +188,7 @@ TEST(BusWireTest, AddressesNameTheirSocket) {
   }
   const std::string too_long = "unix:path=/" + std::string(200, 'x');
   socklen_t length = 0;
-  EXPECT_FALSE(platform::UnixSocketOfBusAddress(too_long, &length));
+  EXPECT_FALSE(platform::dbus::UnixSocketOfBusAddress(too_long, &length));
 }
 
 // The bus's end of a socket pair, and the status asked over the other end.

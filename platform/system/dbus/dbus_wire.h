@@ -1,5 +1,6 @@
 // The D-Bus wire format, as far as the program speaks it on the session bus: method calls with
-// string arguments out; method returns, errors and signals in. What comes in was written by other
+// string and unsigned arguments, method returns and errors out; method calls, method returns,
+// errors and signals in. What comes in was written by other
 // processes, so every length is checked against what arrived and against kMaxMessage, and nesting
 // against the format's own limit.
 #pragma once
@@ -22,14 +23,29 @@ constexpr size_t kMaxMessage = 64 * 1024;
 
 struct MethodCall {
   std::string destination, path, interface, member;
-  std::vector<std::string> args;  // each a string ("s")
-  bool no_auto_start = false;     // do not start the destination's service to answer
+  std::vector<std::string> args;     // each a string ("s")
+  std::vector<uint32_t> uint_args;   // each an unsigned ("u"), after the strings
+  bool no_auto_start = false;        // do not start the destination's service to answer
 };
 std::string EncodeMethodCall(const MethodCall& call, uint32_t serial);
+
+// The answer to a method call: a return carrying `body` of type `signature`, or, with
+// `error_name`, an error whose body is one message string.
+struct Reply {
+  std::string destination;  // the caller's unique name
+  uint32_t reply_serial = 0;
+  std::string error_name;  // empty: a method return
+  std::string signature, body;
+};
+std::string EncodeReply(const Reply& reply, uint32_t serial);
+// Bodies of a single value, for a Reply.
+std::string BodyOfInt32(int32_t value);
+std::string BodyOfString(std::string_view value);
 
 struct Message {
   MessageType type = MessageType::kMethodCall;
   bool big_endian = false;
+  bool no_reply_expected = false;  // a call whose caller wants no answer
   uint32_t serial = 0;
   uint32_t reply_serial = 0;  // 0: none
   std::string path, interface, member, signature, sender;

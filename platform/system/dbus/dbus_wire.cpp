@@ -1,4 +1,4 @@
-#include "platform/a11y/bus/dbus_wire.h"
+#include "platform/system/dbus/dbus_wire.h"
 
 #include <cstring>
 
@@ -16,6 +16,7 @@ enum HeaderField : uint8_t {
   kPath = 1,
   kInterface = 2,
   kMember = 3,
+  kErrorName = 4,
   kReplySerial = 5,
   kDestination = 6,
   kSender = 7,
@@ -49,6 +50,12 @@ class WireWriter {
     Byte(code);
     Signature(std::string_view(&type, 1));
     type == 'g' ? Signature(value) : String(value);
+  }
+  void U32Field(HeaderField code, uint32_t value) {
+    Align(8);
+    Byte(code);
+    Signature("u");
+    U32(value);
   }
   void PutU32At(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out_[at + i] = char(uint8_t(v >> (8 * i)));
@@ -105,29 +112,67 @@ bool SkipType(std::string_view signature, size_t* at, int depth) {
   return c != ')' && c != '}' && AlignmentOf(c) != 0;
 }
 
+// The fixed header of a message of `type` whose body is `body_length` bytes long; the fields
+// follow, and FinishHeader closes them.
+WireWriter StartHeader(MessageType type, uint8_t flags, size_t body_length, uint32_t serial) {
+  WireWriter w;
+  w.Byte('l');
+  w.Byte(uint8_t(type));
+  w.Byte(flags);
+  w.Byte(1);  // the protocol's version
+  w.U32(uint32_t(body_length));
+  w.U32(serial);
+  w.U32(0);  // the fields' length, known in FinishHeader
+  return w;
+}
+
+std::string FinishHeader(WireWriter& w, std::string_view signature, const std::string& body) {
+  if (!signature.empty()) w.Field(kSignature, 'g', signature);
+  w.PutU32At(12, uint32_t(w.out().size() - kFixedHeader));
+  w.Align(8);
+  return w.out() + body;
+}
+
 }  // namespace
 
 std::string EncodeMethodCall(const MethodCall& call, uint32_t serial) {
   WireWriter body;
   for (const std::string& arg : call.args) body.String(arg);
-  const std::string signature(call.args.size(), 's');
+  for (uint32_t arg : call.uint_args) body.U32(arg);
+  const std::string signature =
+      std::string(call.args.size(), 's') + std::string(call.uint_args.size(), 'u');
 
-  WireWriter w;
-  w.Byte('l');
-  w.Byte(uint8_t(MessageType::kMethodCall));
-  w.Byte(call.no_auto_start ? kNoAutoStart : 0);
-  w.Byte(1);  // the protocol's version
-  w.U32(uint32_t(body.out().size()));
-  w.U32(serial);
-  w.U32(0);  // the fields' length, known below
+  WireWriter w = StartHeader(MessageType::kMethodCall, call.no_auto_start ? kNoAutoStart : 0,
+                             body.out().size(), serial);
   w.Field(kPath, 'o', call.path);
   w.Field(kDestination, 's', call.destination);
   w.Field(kInterface, 's', call.interface);
   w.Field(kMember, 's', call.member);
-  if (!signature.empty()) w.Field(kSignature, 'g', signature);
-  w.PutU32At(12, uint32_t(w.out().size() - kFixedHeader));
-  w.Align(8);
-  return w.out() + body.out();
+  return FinishHeader(w, signature, body.out());
+}
+
+std::string EncodeReply(const Reply& reply, uint32_t serial) {
+  const bool error = !reply.error_name.empty();
+  // Nobody waits for an answer to a reply.
+  constexpr uint8_t kNoReplyExpected = 0x1;
+  WireWriter w = StartHeader(error ? MessageType::kError : MessageType::kMethodReturn,
+                             kNoReplyExpected, reply.body.size(), serial);
+  w.U32Field(kReplySerial, reply.reply_serial);
+  w.Field(kDestination, 's', reply.destination);
+  if (error) w.Field(kErrorName, 's', reply.error_name);
+  return FinishHeader(w, reply.signature, reply.body);
+}
+
+std::string BodyOfInt32(int32_t value) {
+  WireWriter w;
+  w.U32(uint32_t(value));
+  return w.out();
+}
+
+std::string BodyOfString(std::string_view value) {
+  WireWriter w;
+  w.String(value);
+  return w.out();
 }
 
 std::optional<size_t> MessageLength(std::string_view data) {
@@ -151,6 +196,7 @@ std::optional<Message> DecodeMessage(std::string_view bytes) {
   const uint8_t type = uint8_t(bytes[1]);
   if (type < 1 || type > 4) return std::nullopt;
   m.type = MessageType(type);
+  m.no_reply_expected = (uint8_t(bytes[2]) & 0x1) != 0;
 
   WireReader r(bytes, m.big_endian);
   uint32_t body_length = 0, fields_length = 0;
