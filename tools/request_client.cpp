@@ -4,6 +4,8 @@
 // 2 when no answer came within two seconds.
 //   lanshaji-request --malformed WINDOW  sends requests that must be ignored: the wrong format,
 // no reply window, a reply window that does not exist, a control that does not exist.
+//   lanshaji-request --bus PID N CONTROL A B  asks over the session bus instead, for a program
+// that runs on Wayland (request_client_bus.h).
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+
+#include "tools/request_client_bus.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ void SendMalformed(Display* d, Window target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]).substr(0, 5) == "--bus") return AskOverBus(argc, argv);
   if (argc == 3 && std::string_view(argv[1]) == "--malformed") {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;

@@ -17,11 +17,6 @@ background() {
   E2E_PIDS+=($!)
 }
 
-session_bus() {
-  eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
-    read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address'; E2E_PIDS+=($pid)"; })"
-}
-
 # Waits up to 20 s for a condition (window managers such as kwin take seconds to start).
 until_slow() {
   local i
@@ -41,11 +36,11 @@ start_desktop() {
   case $name in
     none) HAS_WM=0; return 0 ;;
     openbox) background wm openbox --sm-disable ;;
-    xfwm4) session_bus; background wm xfwm4 --replace --sm-client-disable ;;
-    mutter) session_bus; background wm mutter --x11 --replace --sm-disable ;;
-    kwin_x11) session_bus; QT_QPA_PLATFORM=xcb background wm kwin_x11 --replace ;;
-    marco) session_bus; background wm marco --replace --sm-disable ;;
-    metacity) session_bus; background wm metacity --replace --sm-disable ;;
+    xfwm4) start_session_bus; background wm xfwm4 --replace --sm-client-disable ;;
+    mutter) start_session_bus; background wm mutter --x11 --replace --sm-disable ;;
+    kwin_x11) start_session_bus; QT_QPA_PLATFORM=xcb background wm kwin_x11 --replace ;;
+    marco) start_session_bus; background wm marco --replace --sm-disable ;;
+    metacity) start_session_bus; background wm metacity --replace --sm-disable ;;
     icewm) background wm icewm ;;
     fluxbox)
       mkdir -p "$HOME/.fluxbox"

@@ -6,11 +6,13 @@
 # on the button opens the gift-sources window, Esc closes it and then ends the program with 0;
 # when the compositor goes away the program says so and ends with 1. With SCALE 2 weston's output
 # has a scale of 2 and no fractional scales: the program draws at the output's whole scale into
-# buffers of that scale, and its pixels are the X11 build's at Xft.dpi 192.
-# Usage: wayland.sh PROGRAM [SCALE]
+# buffers of that scale, and its pixels are the X11 build's at Xft.dpi 192. Label requests come
+# over the session bus: from the request tool and from GLib's gdbus, malformed ones refused.
+# Usage: wayland.sh PROGRAM REQUEST_CLIENT [SCALE]
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
-SCALE=${2:-1}
+REQUEST=$2
+SCALE=${3:-1}
 # The output in device pixels, as it shows in weston's window on the Xvfb.
 OUTPUT_W=$((1280 * SCALE))
 OUTPUT_H=$((1024 * SCALE))
@@ -58,8 +60,23 @@ slow_until() {
 }
 
 start_weston
+start_session_bus
 start_wayland_program "$PROGRAM"
 check "the main window shows the X11 build's pixels" slow_until shows "$E2E_TMP/x11-main.png"
+check "a request to 标签4 over the session bus is answered with 0" \
+  [ "$("$REQUEST" --bus "$PID" 1 140 5 6)" = 0 ]
+check "GLib's client gets the same answer" [ "$(gdbus call --session \
+  --dest "cn.lanshaji.Gifts.Instance$PID" --object-path /cn/lanshaji/Gifts/window/1 \
+  --method cn.lanshaji.Gifts.Window.Request 140 5 6)" = "(0,)" ]
+check "the window is found by walking the bus's tree" bash -c "gdbus introspect --session \
+  --dest cn.lanshaji.Gifts.Instance$PID --object-path / --recurse | grep -q 'interface cn.lanshaji.Gifts.Window'"
+printf '%s\n' org.freedesktop.DBus.Error.InvalidArgs org.freedesktop.DBus.Error.InvalidArgs \
+  org.freedesktop.DBus.Error.InvalidArgs org.freedesktop.DBus.Error.UnknownMethod \
+  org.freedesktop.DBus.Error.UnknownObject org.freedesktop.DBus.Error.UnknownObject \
+  org.freedesktop.DBus.Error.UnknownObject >"$E2E_TMP/refusals.expected"
+"$REQUEST" --bus-malformed "$PID" 1 >"$E2E_TMP/refusals" || true
+check "malformed requests are each refused with their error" \
+  diff "$E2E_TMP/refusals.expected" "$E2E_TMP/refusals"
 read -r mw mh <<<"$(identify -format '%w %h' "$E2E_TMP/x11-main.png")"
 pointer_to $(((OUTPUT_W - mw) / SCALE / 2 * SCALE + BUTTON_X * SCALE)) \
   $(((OUTPUT_H - mh) / SCALE / 2 * SCALE + BUTTON_Y * SCALE))

@@ -31,8 +31,7 @@ noborderrule=2
 position=0,0
 positionrule=2
 RULES
-eval "$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | {
-  read -r address; read -r pid; echo "export DBUS_SESSION_BUS_ADDRESS='$address'; E2E_PIDS+=($pid)"; })"
+start_session_bus
 # The installed binary carries a file capability that a container refuses at exec: a copy runs.
 cp "$(command -v kwin_wayland)" "$E2E_TMP/kwin_wayland"
 QT_QPA_PLATFORM=xcb "$E2E_TMP/kwin_wayland" --x11-display "$DISPLAY" --width 1280 --height 1024 \

@@ -36,14 +36,19 @@ start_wm() {
         xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id'; do sleep 0.05; done
 }
 
-# A private session bus with at-spi2-core's accessibility bus, as most desktops run them, and
-# DBUS_SESSION_BUS_ADDRESS naming it; the status kept in memory, so that nothing set here reaches
-# the machine's own settings. Fails if the accessibility bus is not named on the root window.
-start_accessibility_bus() {
+# A private session bus, DBUS_SESSION_BUS_ADDRESS naming it.
+start_session_bus() {
   local address pid
   read -r address pid < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd ' ')
   E2E_PIDS+=("$pid")
   export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+# A private session bus with at-spi2-core's accessibility bus, as most desktops run them; the
+# status kept in memory, so that nothing set here reaches the machine's own settings. Fails if
+# the accessibility bus is not named on the root window.
+start_accessibility_bus() {
+  start_session_bus
   GSETTINGS_BACKEND=memory /usr/libexec/at-spi-bus-launcher --launch-immediately >"$E2E_TMP/at-spi.log" 2>&1 &
   E2E_PIDS+=($!)
   until_ok bash -c "xprop -root AT_SPI_BUS | grep -q unix"

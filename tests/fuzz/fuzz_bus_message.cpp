@@ -1,5 +1,6 @@
 // Anything the session bus may send once it has accepted the program: the status follows it or
-// gives up on the connection, never reading beyond what arrived or holding more than a message.
+// gives up on the connection, and label requests are answered or refused, never reading beyond
+// what arrived or holding more than a message.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/a11y/bus/assistive_status.h"
+#include "platform/backends/requests/bus_requests.h"
 #include "platform/system/dbus/dbus_wire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,17 +28,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rest.remove_prefix(*n);
   }
-  // And through the connection, after the authentication.
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
-  auto status = platform::AssistiveStatus::AskOver(pair[1], 1000);
+  // And through the connections, after the authentication: the status's, and the requests'
+  // (each request answered at once, every other one left waiting).
   const std::string bytes = "OK 0123456789abcdef0123456789abcdef\r\n" + std::string(input);
-  if (send(pair[0], bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) {
-    std::vector<pollfd> fds;
-    status->Prepare(&fds);
-    poll(fds.data(), fds.size(), 0);
-    status->Dispatch(fds);
+  for (int reader = 0; reader < 2; ++reader) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+    std::unique_ptr<platform::os::PollSource> source;
+    platform::BusRequests* requests = nullptr;
+    if (reader == 0) {
+      source = platform::AssistiveStatus::AskOver(pair[1], 1000);
+    } else {
+      auto r = std::make_unique<platform::BusRequests>(
+          std::make_unique<platform::dbus::BusConnection>(pair[1], 1000), "cn.lanshaji.Gifts", 1,
+          [&requests](platform::WindowId, int32_t control, int32_t, int32_t, uint32_t token) {
+            if (token % 2) requests->Answer(token, control);
+            return true;
+          });
+      r->AddWindow(1);
+      requests = r.get();
+      source = std::move(r);
+    }
+    if (send(pair[0], bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size())) {
+      std::vector<pollfd> fds;
+      source->Prepare(&fds);
+      poll(fds.data(), fds.size(), 0);
+      source->Dispatch(fds);
+    }
+    close(pair[0]);
   }
-  close(pair[0]);
   return 0;
 }

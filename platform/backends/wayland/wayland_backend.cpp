@@ -58,6 +58,16 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(std::string* why) {
   }
   std::unique_ptr<WaylandBackend> b(new WaylandBackend(display));
   if (!b->Bind(why)) return nullptr;
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus) {
+    WaylandBackend* self = b.get();
+    b->requests_ = BusRequests::Offer(bus, kAppId, uint32_t(getpid()),
+                                      [self](WindowId top, int32_t control, int32_t first,
+                                             int32_t second, uint32_t token) {
+                                        return self->sink_ && self->sink_->OnRequest(
+                                                                  top, control, first, second,
+                                                                  token);
+                                      });
+  }
   return b;
 }
 
@@ -227,6 +237,7 @@ bool WaylandBackend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
   Toplevel& t = toplevels_[id];
   t.backend = this;
   t.id = id;
+  if (requests_) requests_->AddWindow(id);
   t.owner = spec.owner;
   t.title = spec.title;
   t.size = {spec.client.w, spec.client.h};
@@ -241,6 +252,7 @@ void WaylandBackend::DestroySurface(WindowId id) {
   if (pointer_window_ == id) pointer_window_ = kNoWindow;
   if (keyboard_window_ == id) keyboard_window_ = kNoWindow;
   toplevels_.erase(id);
+  if (requests_) requests_->RemoveWindow(id);
 }
 
 // The roles are made at each showing: a surface whose buffer was taken away must start over
@@ -466,12 +478,21 @@ void WaylandBackend::OnReleased(Buffer& b) {
 
 bool WaylandBackend::Dispatch() { return wl_display_dispatch_pending(display_) >= 0; }
 
+void WaylandBackend::AnswerRequest(uint32_t token, int32_t answer) {
+  if (requests_) requests_->Answer(token, answer);
+}
+
+void WaylandBackend::ForgetRequest(uint32_t token) {
+  if (requests_) requests_->Forget(token);
+}
+
 bool WaylandBackend::WaitEvents() {
   while (wl_display_prepare_read(display_) != 0)
     if (!Dispatch()) ConnectionLost();
   // A full socket is written once the compositor has read; the wait goes on meanwhile.
   std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
   if (wl_display_flush(display_) < 0 && errno == EAGAIN) fds[0].events |= POLLOUT;
+  if (requests_) requests_->Prepare(&fds);
   const int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
   if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) {
     wl_display_cancel_read(display_);
@@ -483,6 +504,7 @@ bool WaylandBackend::WaitEvents() {
     wl_display_cancel_read(display_);
   }
   if (!Dispatch()) ConnectionLost();
+  if (requests_) requests_->Dispatch(fds);
   if (wait_source_) wait_source_->Dispatch(fds);
   return true;
 }

@@ -3,7 +3,8 @@
 // window's parent set to its owner; frames drawn by the compositor where it offers
 // xdg-decoration; pixels through shared memory; the pointer and the keyboard (xkbcommon) of the
 // first seat; xdg-activation for handing the activation on. Wayland lets a client neither place
-// its windows nor shape them, and passes no messages between clients (Capabilities).
+// its windows nor shape them (Capabilities), and passes no messages between clients: label
+// requests come over the session bus instead (BusRequests).
 #pragma once
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/requests/bus_requests.h"
 #include "platform/core/backend.h"
 #include "platform/core/polling_backend.h"
 
@@ -55,7 +57,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
 
   void Attach(BackendSink* sink) override { sink_ = sink; }
   Capabilities Supports() const override {
-    return {.positions = false, .shaping = false, .requests = false};
+    return {.positions = false, .shaping = false, .requests = requests_ != nullptr};
   }
   Rect PrimaryMonitor() override { return {0, 0, output_size_.w, output_size_.h}; }
   // Where the compositor sends fractional scales, each window starts at 1 and follows the scale
@@ -73,8 +75,8 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void SetShape(WindowId, const std::vector<Rect>&) override {}
   void BeginMoveDrag(WindowId id, Point client_point) override;
   void Present(WindowId id, const Image& backing, Rect damage) override;
-  void AnswerRequest(uint32_t, int32_t) override {}
-  void ForgetRequest(uint32_t) override {}
+  void AnswerRequest(uint32_t token, int32_t answer) override;
+  void ForgetRequest(uint32_t token) override;
   bool WaitEvents() override;
 
   // PollingBackend
@@ -200,6 +202,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   Size output_size_{1280, 1024};
   BackendSink* sink_ = nullptr;
   os::PollSource* wait_source_ = nullptr;
+  std::unique_ptr<BusRequests> requests_;  // nothing without a session bus
   std::map<WindowId, Toplevel> toplevels_;
   WindowId pointer_window_ = kNoWindow, keyboard_window_ = kNoWindow;
   Point pointer_at_;

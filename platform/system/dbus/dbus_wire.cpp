@@ -139,8 +139,10 @@ std::string EncodeMethodCall(const MethodCall& call, uint32_t serial) {
   WireWriter body;
   for (const std::string& arg : call.args) body.String(arg);
   for (uint32_t arg : call.uint_args) body.U32(arg);
-  const std::string signature =
-      std::string(call.args.size(), 's') + std::string(call.uint_args.size(), 'u');
+  for (int32_t arg : call.int_args) body.U32(uint32_t(arg));
+  const std::string signature = std::string(call.args.size(), 's') +
+                                std::string(call.uint_args.size(), 'u') +
+                                std::string(call.int_args.size(), 'i');
 
   WireWriter w = StartHeader(MessageType::kMethodCall, call.no_auto_start ? kNoAutoStart : 0,
                              body.out().size(), serial);
@@ -213,6 +215,7 @@ std::optional<Message> DecodeMessage(std::string_view bytes) {
     std::string* text = code == kPath        ? &m.path
                         : code == kInterface ? &m.interface
                         : code == kMember    ? &m.member
+                        : code == kErrorName ? &m.error_name
                         : code == kSender    ? &m.sender
                                              : nullptr;
     bool ok = true;

@@ -1,5 +1,5 @@
 // The D-Bus wire format, as far as the program speaks it on the session bus: method calls with
-// string and unsigned arguments, method returns and errors out; method calls, method returns,
+// string and integer arguments, method returns and errors out; method calls, method returns,
 // errors and signals in. What comes in was written by other
 // processes, so every length is checked against what arrived and against kMaxMessage, and nesting
 // against the format's own limit.
@@ -23,9 +23,10 @@ constexpr size_t kMaxMessage = 64 * 1024;
 
 struct MethodCall {
   std::string destination, path, interface, member;
-  std::vector<std::string> args;     // each a string ("s")
-  std::vector<uint32_t> uint_args;   // each an unsigned ("u"), after the strings
-  bool no_auto_start = false;        // do not start the destination's service to answer
+  std::vector<std::string> args;    // each a string ("s")
+  std::vector<uint32_t> uint_args;  // each an unsigned ("u"), after the strings
+  std::vector<int32_t> int_args;    // each an integer ("i"), after those
+  bool no_auto_start = false;       // do not start the destination's service to answer
 };
 std::string EncodeMethodCall(const MethodCall& call, uint32_t serial);
 
@@ -48,7 +49,7 @@ struct Message {
   bool no_reply_expected = false;  // a call whose caller wants no answer
   uint32_t serial = 0;
   uint32_t reply_serial = 0;  // 0: none
-  std::string path, interface, member, signature, sender;
+  std::string path, interface, member, error_name, signature, sender;
   std::string body;
 };
 
