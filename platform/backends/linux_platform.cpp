@@ -1,5 +1,5 @@
-// Linux: windows through the backends below, tried in order (X11 reaches a Wayland session
-// through XWayland), text through Pango, cairo and fontconfig, sound through SDL_mixer and screen
+// Linux: windows through the backends below, tried in order (a Wayland session natively, X11
+// through XWayland where that fails), text through Pango, cairo and fontconfig, sound through SDL_mixer and screen
 // readers through ATK on the AT-SPI bus.
 #include <cstdlib>
 #include <string>
@@ -37,19 +37,28 @@ Opened OpenWayland(std::string* why) {
 }
 #endif
 
+bool AlwaysTried() { return true; }
+
+#ifdef HAVE_WAYLAND_BACKEND
+bool InWaylandSession() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return (name && *name) || std::getenv("WAYLAND_SOCKET");
+}
+#endif
+
 // The backends this build has, in the order they are tried. LANSHAJI_BACKEND names one (as
-// GDK_BACKEND does for GTK): only that one is tried. X11 comes first while label requests have
-// no channel on Wayland (it passes no messages between clients): a Wayland session reaches X11
-// through XWayland, and one without XWayland gets the native client.
+// GDK_BACKEND does for GTK): only that one is tried. Otherwise a backend is tried where its
+// session is there: outside a Wayland session only X11 is, and only X11's failure is told.
 struct BackendRow {
   const char* name;
   Opened (*open)(std::string* why);
+  bool (*session)();
 };
 constexpr BackendRow kBackends[] = {
-    {"x11", OpenX11},
 #ifdef HAVE_WAYLAND_BACKEND
-    {"wayland", OpenWayland},
+    {"wayland", OpenWayland, InWaylandSession},
 #endif
+    {"x11", OpenX11, AlwaysTried},
 };
 
 SystemParts Parts(PollingBackend* polling) {
@@ -78,7 +87,7 @@ std::unique_ptr<Platform> OpenSystemPlatform(std::string* why) {
   std::string built, first_why;
   for (const BackendRow& row : kBackends) {
     built += std::string(built.empty() ? "" : ", ") + row.name;
-    if (named && std::string(named) != row.name) continue;
+    if (named ? std::string(named) != row.name : !row.session()) continue;
     std::string row_why;
     Opened opened = row.open(&row_why);
     if (opened.backend) {

@@ -22,7 +22,7 @@ check "no DISPLAY: it says DISPLAY is not set" grep -q "DISPLAY is not set" "$E2
 run_with DISPLAY=:65000 LANSHAJI_BACKEND=mir
 check "a backend this build does not have: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "a backend this build does not have: it says so, and which it has" \
-  grep -Eq 'LANSHAJI_BACKEND names "mir", which this build does not have \(it has x11(, wayland)?\)' \
+  grep -Eq 'LANSHAJI_BACKEND names "mir", which this build does not have \(it has (wayland, )?x11\)' \
   "$E2E_TMP/stderr"
 run_with -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LANSHAJI_BACKEND=wayland
 check "Wayland named outside a Wayland session: exit code 255 (got $CODE)" [ "$CODE" = 255 ]

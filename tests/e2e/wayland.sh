@@ -89,6 +89,22 @@ xdotool key Escape
 exit_code_of "$PID"
 check "Esc ends the program with 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 
+if [ "$SCALE" = 1 ]; then
+  # Chosen by the session, with X11's DISPLAY there too: Wayland, and X11 where no compositor
+  # answers.
+  WAYLAND_DISPLAY=wl-lanshaji "$PROGRAM" 2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+  check "in a Wayland session it is a Wayland client" slow_until shows "$E2E_TMP/x11-main.png"
+  check "and not an X client" bash -c "! xdotool search --name '^$MAIN_TITLE\$'"
+  kill "$PID"
+  WAYLAND_DISPLAY=wl-nowhere "$PROGRAM" 2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+  check "where no compositor answers, an X client" win_wait "$MAIN_TITLE"
+  kill "$PID"
+fi
+
 start_wayland_program "$PROGRAM"
 slow_until shows "$E2E_TMP/x11-main.png"
 kill "$WESTON"
