@@ -250,7 +250,10 @@ void WaylandBackend::DestroySurface(WindowId id) {
   if (!t) return;
   Unmap(*t);
   if (pointer_window_ == id) pointer_window_ = kNoWindow;
-  if (keyboard_window_ == id) keyboard_window_ = kNoWindow;
+  if (keyboard_window_ == id) {
+    keyboard_window_ = kNoWindow;
+    key_repeat_.Stop();
+  }
   toplevels_.erase(id);
   if (requests_) requests_->RemoveWindow(id);
 }
@@ -493,7 +496,10 @@ bool WaylandBackend::WaitEvents() {
   std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
   if (wl_display_flush(display_) < 0 && errno == EAGAIN) fds[0].events |= POLLOUT;
   if (requests_) requests_->Prepare(&fds);
-  const int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
+  int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
+  // A held key wakes the wait for its next repeat.
+  if (const int repeat = key_repeat_.MillisecondsLeft(KeyRepeat::Clock::now()); repeat >= 0)
+    timeout = timeout < 0 ? repeat : std::min(timeout, repeat);
   if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) {
     wl_display_cancel_read(display_);
     return false;
@@ -504,6 +510,7 @@ bool WaylandBackend::WaitEvents() {
     wl_display_cancel_read(display_);
   }
   if (!Dispatch()) ConnectionLost();
+  DeliverRepeats();
   if (requests_) requests_->Dispatch(fds);
   if (wait_source_) wait_source_->Dispatch(fds);
   return true;
@@ -638,6 +645,7 @@ void WaylandBackend::OnKeyboardLeave(wl_surface* surface) {
   Toplevel* t = BySurface(surface);
   if (!t || t->id != keyboard_window_) return;
   keyboard_window_ = kNoWindow;
+  key_repeat_.Stop();
   sink_->OnDeactivated(t->id);
 }
 
@@ -645,6 +653,26 @@ void WaylandBackend::OnKey(uint32_t serial, uint32_t key, bool down) {
   if (!keyboard_window_ || !key_state_) return;
   input_serial_ = serial;
   const xkb_keycode_t code = key + 8;  // evdev to XKB
+  if (!down) {
+    key_repeat_.Release(key);
+  } else if (xkb_keymap_key_repeats(keymap_, code)) {
+    key_repeat_.Press(key, KeyRepeat::Clock::now());
+  } else {
+    key_repeat_.Stop();  // a modifier, say: what was held repeats no more
+  }
+  DeliverKey(key, down);
+}
+
+void WaylandBackend::DeliverRepeats() {
+  uint32_t key = 0;
+  for (int n = key_repeat_.Due(KeyRepeat::Clock::now(), &key); n > 0; --n) {
+    if (!keyboard_window_ || !key_state_) return;
+    DeliverKey(key, true);
+  }
+}
+
+void WaylandBackend::DeliverKey(uint32_t key, bool down) {
+  const xkb_keycode_t code = key + 8;
   const uint32_t sym = xkb_state_key_get_one_sym(key_state_, code);
   std::string text;
   if (down) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backends/requests/bus_requests.h"
+#include "platform/backends/wayland/key_repeat.h"
 #include "platform/core/backend.h"
 #include "platform/core/polling_backend.h"
 
@@ -133,6 +134,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnKeyboardEnter(wl_surface* surface, uint32_t serial);
   void OnKeyboardLeave(wl_surface* surface);
   void OnKey(uint32_t serial, uint32_t key, bool down);
+  void OnRepeatInfo(int32_t rate, int32_t delay) { key_repeat_.SetRate(rate, delay); }
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
   void OnActivationToken(const char* token);
   void OnReleased(Buffer& b);
@@ -174,6 +176,9 @@ class WaylandBackend final : public Backend, public PollingBackend {
   // The largest whole scale of the outputs the window is on (1 on none).
   int32_t WholeScaleOf(const Toplevel& t) const;
   uint32_t Modifiers() const;
+  // A key (evdev code) to the window with the keyboard, as it went down or up or repeated.
+  void DeliverKey(uint32_t key, bool down);
+  void DeliverRepeats();
   // The theme's arrow for a window of a whole scale `factor`.
   wl_cursor* ArrowAt(int factor);
   // The events that have arrived dispatched; false when the connection is gone.
@@ -199,6 +204,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   xkb_context* xkb_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* key_state_ = nullptr;
+  KeyRepeat key_repeat_;  // the compositor's rate; X11's default until it says
   Size output_size_{1280, 1024};
   BackendSink* sink_ = nullptr;
   os::PollSource* wait_source_ = nullptr;

@@ -95,7 +95,9 @@ void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t 
                uint32_t locked, uint32_t group) {
   Of(data)->OnModifiers(depressed, latched, locked, group);
 }
-void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+void RepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+  Of(data)->OnRepeatInfo(rate, delay);
+}
 
 void Release(void* data, wl_buffer*) {
   auto* b = static_cast<WaylandBackend::Buffer*>(data);
