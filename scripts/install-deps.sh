@@ -40,6 +40,8 @@ test=(
   xwayland
   # the native Wayland client at a fractional scale (tests/e2e/wayland_scale.sh)
   kwin-wayland
+  # the native Wayland client under a wlroots compositor (tests/e2e/wayland_desktop.sh)
+  sway
 )
 # The rest of the desktop matrix.
 desktops=(metacity icewm fluxbox i3-wm awesome twm)
