@@ -4,9 +4,13 @@
 # buffers of the device's pixels shown at the surface's size (wp-viewporter), so its windows are
 # sharp: their pixels are the X11 build's at Xft.dpi 144, exactly. A window rule of kwin's own
 # puts both windows, without a frame, at the output's corner, so that their places are known.
-# Usage: wayland_scale.sh PROGRAM
+# A label request is answered over the session bus; a click on what shows of the main window
+# below the gift-sources window leaves the gift-sources window in front (kwin grants the
+# activation the program asks for); Esc, Esc ends the program with 0.
+# Usage: wayland_scale.sh PROGRAM REQUEST_CLIENT
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
+REQUEST=$2
 
 # The X11 build's pixels at 1.5, on the Xvfb before kwin starts.
 start_x 1400x1024x24
@@ -62,6 +66,17 @@ sleep 0.2
 xdotool click 1
 xdotool mousemove 1270 1000
 check "the click at 1.5 times the button's place opens the gift-sources window, its pixels the X11 build's" \
+  slow_until shows "$E2E_TMP/x11-gift.png"
+check "a label request is answered over the session bus" [ "$("$REQUEST" --bus "$PID" 1 140 5 6)" = 0 ]
+# The main window's rows below the gift-sources window's.
+read -r gh <<<"$(identify -format '%h' "$E2E_TMP/x11-gift.png")"
+read -r mw mh <<<"$(identify -format '%w %h' "$E2E_TMP/x11-main.png")"
+xdotool mousemove $((mw / 2)) $(((gh + mh) / 2))
+sleep 0.2
+xdotool click 1
+xdotool mousemove 1270 1000
+sleep 0.5
+check "a click on the main window leaves the gift-sources window in front" \
   slow_until shows "$E2E_TMP/x11-gift.png"
 xdotool key Escape
 sleep 0.5

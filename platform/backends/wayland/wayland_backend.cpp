@@ -28,6 +28,9 @@ namespace {
 // Outputs followed for their scales; a compositor that announces more gets no more attention.
 constexpr size_t kMaxOutputs = 16;
 
+// Activation tokens asked for and not yet given.
+constexpr size_t kMaxActivationTokens = 8;
+
 // Buffers a window may have at once: one shown, one being read, one being written.
 constexpr size_t kMaxBuffers = 3;
 
@@ -105,6 +108,7 @@ WaylandBackend::~WaylandBackend() {
   if (keyboard_) wl_keyboard_destroy(keyboard_);
   if (seat_) wl_seat_destroy(seat_);
   for (const Output& o : outputs_) wl_output_destroy(o.output);
+  for (const auto& [token, id] : activating_) xdg_activation_token_v1_destroy(token);
   if (activation_) xdg_activation_v1_destroy(activation_);
   if (fractional_scales_) wp_fractional_scale_manager_v1_destroy(fractional_scales_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
@@ -375,6 +379,8 @@ void WaylandBackend::Activate(WindowId id) {
   // The compositor decides: ask with a token that names the user's last input.
   Toplevel* t = Find(id);
   if (!t || !t->surface || !activation_ || !seat_) return;
+  // A compositor that never answers gets no more than a few questions.
+  if (activating_.size() >= kMaxActivationTokens) return;
   Toplevel* from = Find(keyboard_window_ ? keyboard_window_ : pointer_window_);
   xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(activation_);
   xdg_activation_token_v1_add_listener(token, &kActivationTokenListener, this);
@@ -382,14 +388,16 @@ void WaylandBackend::Activate(WindowId id) {
   if (from && from->surface) xdg_activation_token_v1_set_surface(token, from->surface);
   xdg_activation_token_v1_set_app_id(token, kAppId);
   xdg_activation_token_v1_commit(token);
-  activating_ = id;
+  activating_[token] = id;
   wl_display_flush(display_);
 }
 
-void WaylandBackend::OnActivationToken(const char* token) {
-  Toplevel* t = Find(activating_);
-  activating_ = kNoWindow;
-  if (t && t->surface) xdg_activation_v1_activate(activation_, token, t->surface);
+void WaylandBackend::OnActivationToken(xdg_activation_token_v1* token, const char* text) {
+  auto it = activating_.find(token);
+  if (it == activating_.end()) return;
+  Toplevel* t = Find(it->second);
+  activating_.erase(it);
+  if (t && t->surface) xdg_activation_v1_activate(activation_, text, t->surface);
 }
 
 void WaylandBackend::BeginMoveDrag(WindowId id, Point) {

@@ -33,6 +33,7 @@ struct xdg_surface;
 struct xdg_toplevel;
 struct xdg_wm_base;
 struct xdg_activation_v1;
+struct xdg_activation_token_v1;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewporter;
@@ -136,7 +137,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
   void OnKey(uint32_t serial, uint32_t key, bool down);
   void OnRepeatInfo(int32_t rate, int32_t delay) { key_repeat_.SetRate(rate, delay); }
   void OnModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
-  void OnActivationToken(const char* token);
+  void OnActivationToken(xdg_activation_token_v1* token, const char* text);
   void OnReleased(Buffer& b);
   void OnPreferredScale(Toplevel& t, uint32_t scale_120);
   struct Output {
@@ -216,7 +217,9 @@ class WaylandBackend final : public Backend, public PollingBackend {
   uint32_t last_press_time_ = 0, last_press_button_ = 0, input_serial_ = 0;
   Point last_press_at_;
   WindowId last_press_window_ = kNoWindow;
-  WindowId activating_ = kNoWindow;  // the window an activation token was asked for
+  // The tokens asked for and not yet given, each with the window it is to activate: a click on
+  // the disabled window asks again after its keyboard's arrival did, and each answer counts.
+  std::map<xdg_activation_token_v1*, WindowId> activating_;
 };
 
 }  // namespace platform::wayland

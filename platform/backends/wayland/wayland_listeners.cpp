@@ -105,7 +105,7 @@ void Release(void* data, wl_buffer*) {
 }
 
 void TokenDone(void* data, xdg_activation_token_v1* token, const char* text) {
-  Of(data)->OnActivationToken(text);
+  Of(data)->OnActivationToken(token, text);
   xdg_activation_token_v1_destroy(token);
 }
 
