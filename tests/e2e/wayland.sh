@@ -7,7 +7,8 @@
 # when the compositor goes away the program says so and ends with 1. With SCALE 2 weston's output
 # has a scale of 2 and no fractional scales: the program draws at the output's whole scale into
 # buffers of that scale, and its pixels are the X11 build's at Xft.dpi 192. Label requests come
-# over the session bus: from the request tool and from GLib's gdbus, malformed ones refused.
+# over the session bus: from the request tool and from GLib's gdbus, malformed ones refused. A
+# screen reader finds and follows the windows, as it does the X client's.
 # Usage: wayland.sh PROGRAM REQUEST_CLIENT [SCALE]
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
@@ -60,7 +61,8 @@ slow_until() {
 }
 
 start_weston
-start_session_bus
+# The session bus, with at-spi2-core's accessibility bus as desktops run it.
+start_accessibility_bus
 start_wayland_program "$PROGRAM"
 check "the main window shows the X11 build's pixels" slow_until shows "$E2E_TMP/x11-main.png"
 check "a request to 标签4 over the session bus is answered with 0" \
@@ -103,6 +105,17 @@ if [ "$SCALE" = 1 ]; then
   E2E_PIDS+=($PID)
   check "where no compositor answers, an X client" win_wait "$MAIN_TITLE"
   kill "$PID"
+
+  # A screen reader's view of the native client, as of the X client (accessible.sh).
+  start_wayland_program "$PROGRAM"
+  slow_until shows "$E2E_TMP/x11-main.png"
+  say_screen_reader_runs
+  /usr/bin/python3 "$(dirname "$0")/accessible_check.py" >"$E2E_TMP/accessible.log"
+  check "a screen reader finds and follows the native client's windows" [ $? = 0 ] ||
+    cat "$E2E_TMP/accessible.log"
+  xdotool key Escape
+  exit_code_of "$PID"
+  check "and it ends with exit code 0 (got $EXIT_CODE)" [ "$EXIT_CODE" = 0 ]
 fi
 
 start_wayland_program "$PROGRAM"
