@@ -28,6 +28,8 @@ test=(
   clang libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
   # bench/: the FLTK program the start is measured against
   libfltk1.3-dev
+  # the GTK 3 program the Wayland start is held against (bench/measure-wayland.sh)
+  libgtk-3-dev
   # what the sound and accessibility tests play and listen through
   timgm6mb-soundfont libatk-bridge2.0-dev at-spi2-core python3-pyatspi dbus
   wmctrl strace desktop-file-utils appstream dpkg-dev file

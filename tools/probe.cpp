@@ -5,6 +5,10 @@
 //                                 then the program's pid; the program is left running.
 //   probe click TITLE X Y NEWTITLE  clicks (X, Y) in the window TITLE and prints the same two
 //                                 times for the window NEWTITLE that the click opens.
+//   probe start-region X Y W H COMMAND...  starts COMMAND and prints the milliseconds from exec
+//                                 to the screen's rectangle being final, then the pid: for a
+//                                 program whose windows are no X windows (a Wayland client,
+//                                 shown by a compositor nested in the X server).
 // With PROBE_INPUT_DISPLAY set, the click goes to that display (weston's own window on an Xvfb,
 // where the program runs on XWayland): the pointer leaves and enters weston's window there, as
 // weston's X11 backend takes the absolute position only when the pointer enters.
@@ -69,10 +73,18 @@ Window FindByTitle(Display* d, Window root, const std::string& title) {
   return found;
 }
 
-uint64_t ImageHash(Display* d, Window w) {
+struct Area {
+  int x = 0, y = 0;
+  unsigned w = 0, h = 0;
+};
+
+// The hash of the window's image, or of the region of it.
+uint64_t ImageHash(Display* d, Window w, const Area* region = nullptr) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return 0;
-  XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  const Area whole{0, 0, unsigned(a.width), unsigned(a.height)};
+  const Area& r = region ? *region : whole;
+  XImage* img = XGetImage(d, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
   if (!img) return 0;
   uint64_t h = 1469598103934665603ull;
   for (int y = 0; y < img->height; ++y) {
@@ -81,6 +93,28 @@ uint64_t ImageHash(Display* d, Window w) {
   }
   XDestroyImage(img);
   return h;
+}
+
+// When the window's image (or the region of it) last changed, once it has not changed for
+// 600 ms; with `first_change`, not before the image has changed once (within 10 s).
+Clock::time_point SettledAt(Display* d, Window w, const Area* region = nullptr,
+                            bool first_change = false) {
+  // An image shows the window as it was when it was asked for: that moment is what counts.
+  Clock::time_point changed = Clock::now();
+  const Clock::time_point give_up = changed + std::chrono::seconds(10);
+  uint64_t last = ImageHash(d, w, region);
+  bool moved = !first_change;
+  while (!moved ? Clock::now() < give_up : Ms(changed, Clock::now()) < 600) {
+    Clock::time_point asked = Clock::now();
+    uint64_t h = ImageHash(d, w, region);
+    if (h != last) {
+      last = h;
+      changed = asked;
+      moved = true;
+    }
+    usleep(500);
+  }
+  return changed;
 }
 
 // Waits for a window titled `title` to be mapped (watching the root's children as they come),
@@ -120,19 +154,7 @@ bool Watch(Display* d, const std::string& title, Clock::time_point t0, double* m
     }
   }
   if (!target) return false;
-  // An image shows the window as it was when it was asked for: that moment is what counts.
-  Clock::time_point changed = Clock::now();
-  uint64_t last = ImageHash(d, target);
-  while (Ms(changed, Clock::now()) < 600) {
-    Clock::time_point asked = Clock::now();
-    uint64_t h = ImageHash(d, target);
-    if (h != last) {
-      last = h;
-      changed = asked;
-    }
-    usleep(500);
-  }
-  *final_ms = Ms(t0, changed);
+  *final_ms = Ms(t0, SettledAt(d, target));
   return true;
 }
 
@@ -149,17 +171,31 @@ int main(int argc, char** argv) {
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
   double map_ms = 0, final_ms = 0;
-  if (std::strcmp(argv[1], "start") == 0 && argc >= 4) {
-    Clock::time_point t0 = Clock::now();
+  auto start = [](char** command) {
     pid_t pid = fork();
     if (pid == 0) {
       // The program must not hold the probe's output open: whoever reads it waits for its end.
       int null = open("/dev/null", O_WRONLY);
       dup2(null, STDOUT_FILENO);
       close(null);
-      execvp(argv[3], argv + 3);
+      execvp(command[0], command);
       _exit(127);
     }
+    return pid;
+  };
+  if (std::strcmp(argv[1], "start-region") == 0 && argc >= 7) {
+    const Area region{std::atoi(argv[2]), std::atoi(argv[3]), unsigned(std::atoi(argv[4])),
+                        unsigned(std::atoi(argv[5]))};
+    Clock::time_point t0 = Clock::now();
+    pid_t pid = start(argv + 6);
+    const Clock::time_point settled = SettledAt(d, DefaultRootWindow(d), &region, true);
+    if (Ms(t0, settled) >= 10000) return 2;
+    std::printf("%.1f %d\n", Ms(t0, settled), int(pid));
+    return 0;
+  }
+  if (std::strcmp(argv[1], "start") == 0 && argc >= 4) {
+    Clock::time_point t0 = Clock::now();
+    pid_t pid = start(argv + 3);
     if (!Watch(d, argv[2], t0, &map_ms, &final_ms)) return 2;
     std::printf("%.1f %.1f %d\n", map_ms, final_ms, int(pid));
     return 0;
