@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   };
   if (std::strcmp(argv[1], "start-region") == 0 && argc >= 7) {
     const Area region{std::atoi(argv[2]), std::atoi(argv[3]), unsigned(std::atoi(argv[4])),
-                        unsigned(std::atoi(argv[5]))};
+                      unsigned(std::atoi(argv[5]))};
     Clock::time_point t0 = Clock::now();
     pid_t pid = start(argv + 6);
     const Clock::time_point settled = SettledAt(d, DefaultRootWindow(d), &region, true);

@@ -90,11 +90,11 @@ int AskOverBus(int argc, char** argv) {
                                  .int_args = std::move(numbers)}));
   };
   if (malformed) {
-    send(path, "Request", {}, {140, 1, 2});          // unsigned, not integers
-    send(path, "Request", {140, 1});                 // one integer short
-    send(path, "Request", {999999, 1, 2});           // no such control
-    send(path, "Answer", {140, 1, 2});               // no such method
-    send(ObjectOf("0"), "Request", {140, 1, 2});     // no such window
+    send(path, "Request", {}, {140, 1, 2});       // unsigned, not integers
+    send(path, "Request", {140, 1});              // one integer short
+    send(path, "Request", {999999, 1, 2});        // no such control
+    send(path, "Answer", {140, 1, 2});            // no such method
+    send(ObjectOf("0"), "Request", {140, 1, 2});  // no such window
     send(ObjectOf("99"), "Request", {140, 1, 2});
     send(path + "/1", "Request", {140, 1, 2});
     return AwaitReplies(*bus, serials, PrintError) ? 0 : 2;

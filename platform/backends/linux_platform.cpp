@@ -1,6 +1,6 @@
 // Linux: windows through the backends below, tried in order (a Wayland session natively, X11
-// through XWayland where that fails), text through Pango, cairo and fontconfig, sound through SDL_mixer and screen
-// readers through ATK on the AT-SPI bus.
+// through XWayland where that fails), text through Pango, cairo and fontconfig, sound through
+// SDL_mixer and screen readers through ATK on the AT-SPI bus.
 #include <cstdlib>
 #include <string>
 

@@ -26,12 +26,11 @@ std::unique_ptr<BusRequests> BusRequests::Offer(const std::string& address, std:
                                                 uint32_t pid, Deliver deliver) {
   std::unique_ptr<dbus::BusConnection> bus = dbus::BusConnection::Connect(address);
   if (!bus) return nullptr;
-  return std::make_unique<BusRequests>(std::move(bus), std::move(app_id), pid,
-                                       std::move(deliver));
+  return std::make_unique<BusRequests>(std::move(bus), std::move(app_id), pid, std::move(deliver));
 }
 
-BusRequests::BusRequests(std::unique_ptr<dbus::BusConnection> bus, std::string app_id,
-                         uint32_t pid, Deliver deliver)
+BusRequests::BusRequests(std::unique_ptr<dbus::BusConnection> bus, std::string app_id, uint32_t pid,
+                         Deliver deliver)
     : bus_(std::move(bus)), app_id_(std::move(app_id)), deliver_(std::move(deliver)) {
   name_ = app_id_ + ".Instance" + std::to_string(pid);
   root_ = "/" + app_id_;

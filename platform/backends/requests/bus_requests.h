@@ -28,8 +28,8 @@ class BusRequests final : public os::PollSource {
  public:
   static constexpr size_t kMaxPending = 256;  // as on the X11 display
   // A request for a window: false when it names no control (nobody will answer).
-  using Deliver = std::function<bool(WindowId top, int32_t control, int32_t a, int32_t b,
-                                     uint32_t token)>;
+  using Deliver =
+      std::function<bool(WindowId top, int32_t control, int32_t a, int32_t b, uint32_t token)>;
 
   // On the session bus at `address`; nothing when it cannot be reached.
   static std::unique_ptr<BusRequests> Offer(const std::string& address, std::string app_id,

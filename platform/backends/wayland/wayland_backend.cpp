@@ -63,13 +63,11 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(std::string* why) {
   if (!b->Bind(why)) return nullptr;
   if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus) {
     WaylandBackend* self = b.get();
-    b->requests_ = BusRequests::Offer(bus, kAppId, uint32_t(getpid()),
-                                      [self](WindowId top, int32_t control, int32_t first,
-                                             int32_t second, uint32_t token) {
-                                        return self->sink_ && self->sink_->OnRequest(
-                                                                  top, control, first, second,
-                                                                  token);
-                                      });
+    b->requests_ = BusRequests::Offer(
+        bus, kAppId, uint32_t(getpid()),
+        [self](WindowId top, int32_t control, int32_t first, int32_t second, uint32_t token) {
+          return self->sink_ && self->sink_->OnRequest(top, control, first, second, token);
+        });
   }
   return b;
 }

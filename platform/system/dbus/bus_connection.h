@@ -45,8 +45,7 @@ class BusConnection {
   void Prepare(std::vector<pollfd>* fds) const;
   // What the wait found: each whole message that came is handed to `handle` (which may send).
   // A broken or closed connection, or a bus that breaks the protocol, closes it.
-  void Dispatch(const std::vector<pollfd>& fds,
-                const std::function<void(const Message&)>& handle);
+  void Dispatch(const std::vector<pollfd>& fds, const std::function<void(const Message&)>& handle);
   void Close();
 
  private:

@@ -76,14 +76,14 @@ class BusRequestsTest : public ::testing::Test {
   }
   // A call from ":1.9", serial `serial`.
   void Call(uint32_t serial, const std::string& path, const std::string& member,
-            std::vector<int32_t> numbers, const std::string& interface = "cn.lanshaji.Gifts.Window") {
-    std::string call = dbus::EncodeMethodCall(
-        {.destination = "cn.lanshaji.Gifts.Instance4321",
-         .path = path,
-         .interface = interface,
-         .member = member,
-         .int_args = std::move(numbers)},
-        serial);
+            std::vector<int32_t> numbers,
+            const std::string& interface = "cn.lanshaji.Gifts.Window") {
+    std::string call = dbus::EncodeMethodCall({.destination = "cn.lanshaji.Gifts.Instance4321",
+                                               .path = path,
+                                               .interface = interface,
+                                               .member = member,
+                                               .int_args = std::move(numbers)},
+                                              serial);
     BusSays(call);
   }
   // What each reply said, in order: the answer, or the error's name.
@@ -121,9 +121,9 @@ TEST_F(BusRequestsTest, ARequestIsDeliveredAndAnsweredAndEveryFaultRefused) {
   requests_->Answer(delivered_[0].token, 1);  // once only
   EXPECT_EQ(Replies(), (std::vector<std::string>{"10 = 0"}));
 
-  Call(11, window, "Request", {999, 5, 6});                     // no such control
-  Call(12, window, "Request", {140, 5});                        // an integer short
-  Call(13, window, "Answer", {140, 5, 6});                      // no such method
+  Call(11, window, "Request", {999, 5, 6});                         // no such control
+  Call(12, window, "Request", {140, 5});                            // an integer short
+  Call(13, window, "Answer", {140, 5, 6});                          // no such method
   Call(14, "/cn/lanshaji/Gifts/window/2", "Request", {140, 5, 6});  // no such window
   Call(15, "/cn/lanshaji/Gifts/window/01", "Request", {140, 5, 6});
   Call(16, "/cn/lanshaji/Gifts/window/", "Request", {140, 5, 6});
@@ -166,7 +166,8 @@ TEST_F(BusRequestsTest, AFloodWaitsNoFurtherThanTheBound) {
   }
   EXPECT_EQ(delivered_.size(), BusRequests::kMaxPending);
   ASSERT_EQ(replies.size(), flood - BusRequests::kMaxPending);
-  EXPECT_EQ(replies.back(), std::to_string(100 + flood - 1) + " org.freedesktop.DBus.Error.LimitsExceeded");
+  EXPECT_EQ(replies.back(),
+            std::to_string(100 + flood - 1) + " org.freedesktop.DBus.Error.LimitsExceeded");
   // An answer makes room for one more.
   requests_->Answer(delivered_.front().token, 0);
   Call(9999, "/cn/lanshaji/Gifts/window/1", "Request", {140, 1, 2});

@@ -44,7 +44,11 @@ TEST(KeyRepeatTest, ReleaseAnotherKeyOrNoRateStopsIt) {
       {"rate set to 0", [](KeyRepeat& r) { r.SetRate(0, 400); }, 0},
       // A compositor's nonsense is bounded: no delay below 0, no more than 1000 a second, and
       // no more at once than the catch-up.
-      {"absurd rate and delay", [](KeyRepeat& r) { r.SetRate(1 << 30, -5); r.Press(57, {}); },
+      {"absurd rate and delay",
+       [](KeyRepeat& r) {
+         r.SetRate(1 << 30, -5);
+         r.Press(57, {});
+       },
        KeyRepeat::kMaxCatchUp},
   };
   for (const Case& c : cases) {
