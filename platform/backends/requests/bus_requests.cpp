@@ -74,21 +74,24 @@ void BusRequests::Handle(const dbus::Message& m) {
     if (document.empty()) return Refuse(caller, kUnknownObject, "no such object");
     return Reply(caller, "s", dbus::BodyOfString(document));
   }
-  // A window's object: the root, "/window/", and the number as written by WindowPath.
-  const std::string prefix = root_ + "/window/";
-  std::string_view number = std::string_view(m.path);
-  uint32_t n = 0;
-  auto window = windows_.end();
-  if (number.substr(0, prefix.size()) == prefix) {
-    number.remove_prefix(prefix.size());
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
-    if (error == std::errc() && end == number.data() + number.size() && number[0] != '0')
-      window = windows_.find(n);
-  }
-  if (window == windows_.end()) return Refuse(caller, kUnknownObject, "no such window");
+  const WindowId* window = WindowAt(m.path);
+  if (!window) return Refuse(caller, kUnknownObject, "no such window");
   if (!is((app_id_ + ".Window").c_str(), "Request"))
     return Refuse(caller, kUnknownMethod, "no such method");
-  HandleRequest(m, window->second);
+  HandleRequest(m, *window);
+}
+
+const WindowId* BusRequests::WindowAt(std::string_view path) const {
+  // The root, "/window/", and the number as WindowPath writes it (no sign, no leading zero).
+  const std::string prefix = root_ + "/window/";
+  if (path.substr(0, prefix.size()) != prefix) return nullptr;
+  const std::string_view number = path.substr(prefix.size());
+  uint32_t n = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (error != std::errc() || end != number.data() + number.size() || number[0] == '0')
+    return nullptr;
+  auto it = windows_.find(n);
+  return it == windows_.end() ? nullptr : &it->second;
 }
 
 void BusRequests::HandleRequest(const dbus::Message& m, WindowId id) {
@@ -155,11 +158,7 @@ std::string BusRequests::Introspection(std::string_view path) const {
   if (path == windows) {
     for (const auto& w : windows_) child(std::to_string(w.first));
   } else if (path.substr(0, windows.size() + 1) == windows + "/") {
-    const std::string_view number = path.substr(windows.size() + 1);
-    const bool known = std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) {
-      return std::to_string(w.first) == number;
-    });
-    if (!known) return "";
+    if (!WindowAt(path)) return "";
     doc += " <interface name=\"" + app_id_ +
            ".Window\">\n"
            "  <method name=\"Request\">\n"

@@ -58,6 +58,8 @@ class BusRequests final : public os::PollSource {
   };
   void Handle(const dbus::Message& m);
   void HandleRequest(const dbus::Message& m, WindowId id);
+  // The window whose object `path` is; nothing when it names none.
+  const WindowId* WindowAt(std::string_view path) const;
   // The introspection document of `path`; empty when no such node exists.
   std::string Introspection(std::string_view path) const;
   void Reply(const Caller& to, std::string signature, std::string body);
