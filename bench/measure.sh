@@ -7,7 +7,8 @@
 # SETTINGS="openbox bare weston" it measures under weston with XWayland too; "openbox+bus" is
 # openbox with a private session bus and at-spi2-core's accessibility bus, as most desktops run
 # them; "openbox+reader" the same with the status a screen reader sets when it runs. With FLTK=1 the FLTK program that draws the same windows
-# (bench/baseline_fltk.cpp) runs in the same alternation. With OTHER=path it measures the program
+# (bench/baseline_fltk.cpp) runs in the same alternation, and with BARE_C=1 the same windows in C
+# (bench/baseline_c.c). With OTHER=path it measures the program
 # against another build of itself (before and after a change) instead of the baseline.
 # Usage: bench/measure.sh [BUILD_DIR]
 set -u
@@ -21,6 +22,7 @@ PROBE=$BUILD/probe
 OURS=$BUILD/lanshaji-gifts
 BASE=${OTHER:-$BUILD/bench/baseline}
 FLTK=${FLTK:+$BUILD/bench/baseline_fltk}
+BARE_C=${BARE_C:+$BUILD/bench/baseline_c}
 if [ -n "${OTHER:-}" ]; then
   BASE_NAME=other BASE_MAIN=$MAIN_TITLE BASE_GIFT=$GIFT_TITLE
 else
@@ -83,11 +85,13 @@ for setting in $SETTINGS; do
     one_run "$setting" ours "$OURS" "$MAIN_TITLE" "$GIFT_TITLE"
     one_run "$setting" "$BASE_NAME" "$BASE" "$BASE_MAIN" "$BASE_GIFT"
     [ -n "$FLTK" ] && one_run "$setting" fltk "$FLTK" "fltk $MAIN_TITLE" "fltk $GIFT_TITLE"
+    [ -n "$BARE_C" ] && one_run "$setting" c "$BARE_C" "baseline-c $MAIN_TITLE" "baseline-c $GIFT_TITLE"
   done
   if [ "$setting" = openbox ]; then
     idle ours "$OURS" "$MAIN_TITLE"
     idle "$BASE_NAME" "$BASE" "$BASE_MAIN"
     [ -n "$FLTK" ] && idle fltk "$FLTK" "fltk $MAIN_TITLE"
+    [ -n "$BARE_C" ] && idle c "$BARE_C" "baseline-c $MAIN_TITLE"
   fi
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
@@ -100,7 +104,7 @@ echo "complete (peak RSS, proportional set size, private anonymous) and shared o
 printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s %-22s %-22s %-5s\n" setting program "start->mapped" \
   "start->final" "peak RSS" "PSS" "private" "click->mapped" "click->final" "libs"
 for setting in $SETTINGS; do
-  for name in ours "$BASE_NAME" ${FLTK:+fltk}; do
+  for name in ours "$BASE_NAME" ${FLTK:+fltk} ${BARE_C:+c}; do
     f=$OUT/$setting.$name
     printf "%-9s %-9s %-22s %-22s %-22s %-22s %-22s %-22s %-22s %-5s\n" "$setting" "$name" \
       "$(stats "$f.start" 1)" "$(stats "$f.start" 2)" "$(stats "$f.hwm" 1)" "$(stats "$f.memory" 1)" \

@@ -13,38 +13,42 @@ std::vector<uint32_t> UsableColours(std::initializer_list<uint32_t> colours) {
   return out;
 }
 
-uint32_t GradientColour(int direction, int w, int h, int x, int y, const std::vector<uint32_t>& c) {
+namespace {
+
+// The position of a pixel along a direction, as a x + b y + start, and the span s it runs over.
+struct Axis {
+  int a = 0, b = 0;
+  int64_t start = 0, span = 0;
+  bool valid = false;
+};
+
+Axis AxisOf(int direction, int w, int h) {
   const int64_t diagonal = 2 * int64_t(std::min(w, h));
-  int64_t s = 0, p = 0;
   using G = label::Gradient;
   switch (static_cast<G>(direction)) {
     case G::kTopToBottom:
-      s = h, p = y;
-      break;
+      return {0, 1, 0, h, true};
     case G::kLeftToRight:
-      s = w, p = x;
-      break;
+      return {1, 0, 0, w, true};
     case G::kTopLeftDown:
-      s = diagonal, p = x + y;
-      break;
+      return {1, 1, 0, diagonal, true};
     case G::kTopRightDown:
-      s = diagonal, p = (w - 1 - x) + y;
-      break;
+      return {-1, 1, int64_t(w) - 1, diagonal, true};
     case G::kBottomToTop:
-      s = h, p = h - 1 - y;
-      break;
+      return {0, -1, int64_t(h) - 1, h, true};
     case G::kRightToLeft:
-      s = w, p = w - 1 - x;
-      break;
+      return {-1, 0, int64_t(w) - 1, w, true};
     case G::kBottomRightUp:
-      s = diagonal, p = (w - 1 - x) + (h - 1 - y);
-      break;
+      return {-1, -1, int64_t(w) - 1 + h - 1, diagonal, true};
     case G::kBottomLeftUp:
-      s = diagonal, p = x + (h - 1 - y);
-      break;
+      return {1, -1, int64_t(h) - 1, diagonal, true};
     default:
-      return c.empty() ? 0 : c.front();
+      return {};
   }
+}
+
+// The colour at position p of a span s.
+uint32_t ColourAt(int64_t s, int64_t p, const std::vector<uint32_t>& c) {
   const int64_t n = int64_t(c.size());
   const int64_t seg = s / (n - 1);
   const int64_t i = seg ? p / seg : 0;
@@ -58,6 +62,29 @@ uint32_t GradientColour(int direction, int w, int h, int x, int y, const std::ve
     out |= uint32_t(v) << shift;
   }
   return out;
+}
+
+}  // namespace
+
+uint32_t GradientColour(int direction, int w, int h, int x, int y, const std::vector<uint32_t>& c) {
+  const Axis axis = AxisOf(direction, w, h);
+  if (!axis.valid) return c.empty() ? 0 : c.front();
+  return ColourAt(axis.span, axis.a * int64_t(x) + axis.b * int64_t(y) + axis.start, c);
+}
+
+GradientRamp::GradientRamp(int direction, int w, int h, const std::vector<uint32_t>& c) {
+  const Axis axis = AxisOf(direction, w, h);
+  if (!axis.valid || w <= 0 || h <= 0) {
+    colours_.assign(1, c.empty() ? 0 : c.front());
+    return;
+  }
+  along_x_ = axis.a;
+  along_y_ = axis.b;
+  start_ = axis.start;
+  // Positions run from 0 to the far corner's.
+  const int64_t last = int64_t(w - 1) * (axis.a ? 1 : 0) + int64_t(h - 1) * (axis.b ? 1 : 0);
+  colours_.resize(size_t(last + 1));
+  for (int64_t p = 0; p <= last; ++p) colours_[size_t(p)] = ColourAt(axis.span, p, c);
 }
 
 }  // namespace runtime

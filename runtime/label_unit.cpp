@@ -69,17 +69,19 @@ void DrawGradientFrame(Canvas& c, Rect r, int width, const std::vector<uint32_t>
   const int w = size.w, h = size.h;
   const int band_h = c.scale().ToDevice(std::min(width, label.h / 2)),
             band_w = c.scale().ToDevice(std::min(width, label.w / 2));
+  const GradientRamp top_and_bottom(int(label::Gradient::kTopToBottom), w, band_h, colours),
+      sides(int(label::Gradient::kLeftToRight), band_w, h, colours);
   c.FillPixels(r, [&](int x, int y) -> uint32_t {
     const int top = y, bottom = h - 1 - y, left = x, right = w - 1 - x;
     const int vertical = std::min(top, bottom), horizontal = std::min(left, right);
     const bool in_top_bottom = vertical < band_h, in_sides = horizontal < band_w;
     if (in_top_bottom && (!in_sides || vertical <= horizontal)) {
       int pos = top < band_h ? top : band_h - 1 - bottom;
-      return GradientColour(int(label::Gradient::kTopToBottom), w, band_h, 0, pos, colours);
+      return top_and_bottom.At(0, pos);
     }
     if (in_sides) {
       int pos = left < band_w ? left : band_w - 1 - right;
-      return GradientColour(int(label::Gradient::kLeftToRight), band_w, h, pos, 0, colours);
+      return sides.At(pos, 0);
     }
     return 0;  // inside the bands: the background paints over it
   });
@@ -166,9 +168,8 @@ class LabelUnit : public platform::WindowHandler {
         colours.size() >= 2) {
       // The rule runs over the device's pixels: as many steps as the screen shows.
       const platform::Size size = c.DeviceSize(r);
-      c.FillPixels(r, [&](int x, int y) {
-        return GradientColour(int(direction), size.w, size.h, x, y, colours);
-      });
+      const GradientRamp ramp(int(direction), size.w, size.h, colours);
+      c.FillPixels(r, [&](int x, int y) { return ramp.At(x, y); });
       return;
     }
     c.FillRect(r, colour);

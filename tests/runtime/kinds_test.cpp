@@ -109,6 +109,30 @@ TEST(GradientTest, AllDirectionsAndEdgeCases) {
             0x0000AAu);  // 255 - 85
 }
 
+// The painter's ramp gives every pixel the rule's colour: each direction (and one that is none),
+// rectangles wide, tall, square and of one pixel, two and three colours.
+TEST(GradientTest, TheRampGivesEachPixelTheRulesColour) {
+  const std::vector<uint32_t> lists[] = {UsableColours({0x102030, 0xF0E0D0}),
+                                         UsableColours({0x0000FF, 0x00FF00, 0xFF0000})};
+  const std::pair<int, int> sizes[] = {{37, 11}, {9, 40}, {16, 16}, {1, 1}, {2, 7}};
+  for (const auto& colours : lists)
+    for (auto [w, h] : sizes)
+      for (int direction = 0; direction <= 9; ++direction) {
+        const runtime::GradientRamp ramp(direction, w, h, colours);
+        std::set<uint32_t> shown;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(ramp.At(x, y), GradientColour(direction, w, h, x, y, colours))
+                << "direction " << direction << ", " << w << " x " << h << " at " << x << ","
+                << y;
+            shown.insert(ramp.At(x, y));
+          }
+        // Far outside, a colour the rectangle shows: nothing is read beyond the table.
+        for (auto [x, y] : {std::pair{w + 1000, -1000}, std::pair{-1000, h + 1000}})
+          EXPECT_TRUE(shown.count(ramp.At(x, y))) << "direction " << direction;
+      }
+}
+
 TEST(LabelTest, OnlyOneUsableGradientColourGivesThePlainBackground) {
   RuntimeHarness t;
   UseTestWindow(t, Label(1, "left = 0\ntop = 0\nwidth = 40\nheight = 20",
