@@ -18,9 +18,8 @@
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 
-static void text(cairo_t* cr, PangoContext* ctx, const char* s, int x, int y, int w, int h,
-                 int px, int centred, double r, double g, double b, const char* family,
-                 int underline) {
+static void text(cairo_t* cr, PangoContext* ctx, const char* s, int x, int y, int w, int h, int px,
+                 int centred, double r, double g, double b, const char* family, int underline) {
   PangoLayout* layout = pango_layout_new(ctx);
   PangoFontDescription* d = pango_font_description_new();
   PangoRectangle lr;
@@ -203,7 +202,7 @@ int main(void) {
     XEvent e;
     Win* w;
     XNextEvent(d, &e);
-    w = e.xany.window == main_window.xid ? &main_window
+    w = e.xany.window == main_window.xid            ? &main_window
         : (gifts.xid && e.xany.window == gifts.xid) ? &gifts
                                                     : NULL;
     if (!w) continue;

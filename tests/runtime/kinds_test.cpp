@@ -123,8 +123,7 @@ TEST(GradientTest, TheRampGivesEachPixelTheRulesColour) {
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
             ASSERT_EQ(ramp.At(x, y), GradientColour(direction, w, h, x, y, colours))
-                << "direction " << direction << ", " << w << " x " << h << " at " << x << ","
-                << y;
+                << "direction " << direction << ", " << w << " x " << h << " at " << x << "," << y;
             shown.insert(ramp.At(x, y));
           }
         // Far outside, a colour the rectangle shows: nothing is read beyond the table.

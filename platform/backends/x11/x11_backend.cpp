@@ -342,6 +342,7 @@ bool X11Backend::DisplayNamesAccessibilityBus() {
 }
 
 bool X11Backend::WaitEvents() {
+  conn_->ForgetMonitors();
   XFlush(dpy_);
   xcb_flush(events_.xcb());
   if (dropped_since_release_ >= kDroppedBeforeRelease) {
@@ -378,6 +379,8 @@ bool X11Backend::WaitEvents() {
       if (events_.Empty()) return true;  // what it dispatched may have posted messages
     }
   }
+  // What these events lead to sees the monitors as they are now.
+  conn_->ForgetMonitors();
   XEvent e;
   for (int n = 0; n < kMaxEventsPerBatch && events_.Next(&e); ++n) HandleEvent(e);
   PresentExposed();

@@ -197,16 +197,24 @@ Connection::Connection(Display* d)
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
+namespace {
+
+std::vector<long> Values32(const xcb_get_property_reply_t* reply, Atom type) {
+  std::vector<long> values;
+  if (!reply || reply->type != type || reply->format != 32) return values;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+  const int n = xcb_get_property_value_length(reply) / 4;
+  values.assign(v, v + std::max(n, 0));
+  return values;
+}
+
+}  // namespace
+
 std::vector<long> Connection::Read32(::Window w, Atom property, Atom type, long limit) {
   auto reply = events_.Await<xcb_get_property_reply_t>(
       xcb_get_property(events_.xcb(), 0, xcb_window_t(w), xcb_atom_t(property), xcb_atom_t(type), 0,
                        uint32_t(limit)));
-  std::vector<long> values;
-  if (!reply || reply->type != type || reply->format != 32) return values;
-  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-  const int n = xcb_get_property_value_length(reply.get()) / 4;
-  values.assign(v, v + std::max(n, 0));
-  return values;
+  return Values32(reply.get(), type);
 }
 
 void Connection::SendClientMessage(::Window destination, uint32_t event_mask, ::Window window,
@@ -236,6 +244,23 @@ bool Connection::HasWindowManager() {
     if (v.size() == 1) *out = ::Window(v[0]);
     return v.size() == 1;
   };
+  if (wm_check_) {
+    // The manager seen last, confirmed in one round trip: the root's pointer to its check window
+    // and that window's pointer to itself are asked at once (they are what the two reads below
+    // ask one after the other).
+    auto ask = [&](::Window w) {
+      return xcb_get_property(events_.xcb(), 0, xcb_window_t(w),
+                              xcb_atom_t(atoms_.net_supporting_wm_check), XA_WINDOW, 0, 1);
+    };
+    const auto from_root = ask(root_), from_check = ask(wm_check_);
+    const auto root_says =
+                   Values32(events_.Await<xcb_get_property_reply_t>(from_root).get(), XA_WINDOW),
+               check_says =
+                   Values32(events_.Await<xcb_get_property_reply_t>(from_check).get(), XA_WINDOW);
+    if (root_says.size() == 1 && check_says.size() == 1 && ::Window(root_says[0]) == wm_check_ &&
+        ::Window(check_says[0]) == wm_check_)
+      return true;
+  }
   ::Window child = 0, self = 0;
   if (!(check(root_, &child) && check(child, &self) && self == child)) {
     wm_check_ = 0;
@@ -257,6 +282,11 @@ bool Connection::WindowManagerSupports(Atom feature) const {
 }
 
 Rect Connection::PrimaryMonitor() {
+  if (!primary_) primary_ = AskPrimaryMonitor();
+  return *primary_;
+}
+
+Rect Connection::AskPrimaryMonitor() {
   Rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
   xcb_connection_t* c = events_.xcb();
   if (randr_ < 0) {

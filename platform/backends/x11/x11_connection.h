@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,10 +53,15 @@ class Connection {
   // found a manager different from the one before).
   bool WindowManagerSupports(Atom feature) const;
   // The primary monitor: RandR 1.5 monitors, else Xinerama's first screen, else the screen.
+  // Asked once until ForgetMonitors: building a window asks it twice.
   Rect PrimaryMonitor();
+  // What PrimaryMonitor found may have changed: called before each wait for events, which is
+  // where news of a change would come from.
+  void ForgetMonitors() { primary_.reset(); }
 
  private:
   explicit Connection(Display* d);
+  Rect AskPrimaryMonitor();
   Display* display_;
   int screen_;
   ::Window root_;
@@ -64,6 +70,7 @@ class Connection {
   ::Window wm_check_ = 0;  // the window manager whose _NET_SUPPORTED is below
   std::vector<Atom> wm_supported_;
   int randr_ = -1;  // 1: RandR 1.5 monitors; 0: none; -1: not asked yet
+  std::optional<Rect> primary_;
 };
 
 }  // namespace platform::x11
