@@ -78,8 +78,13 @@ bool LoadFaces(PangoContext* ctx, const std::vector<Font>& fonts) {
   PangoLayout* layout = pango_layout_new(ctx);
   pango_layout_set_text(layout, "礼包 Aa1", -1);
   for (const Font& f : fonts) {
-    pango_layout_set_font_description(layout, DescriptionOf(f).get());
+    const auto desc = DescriptionOf(f);
+    pango_layout_set_font_description(layout, desc.get());
     pango_cairo_show_layout(cr, layout);
+    // The face as a line's em box asks for it: Pango matches and sorts the faces for a request
+    // it has not seen on threads of its own, which the drawing thread would otherwise start and
+    // wait for when a window first shows this font.
+    if (PangoFont* face = pango_context_load_font(ctx, desc.get())) g_object_unref(face);
     if (pango_layout_get_unknown_glyphs_count(layout) > 0) all_found = false;
   }
   g_object_unref(layout);
