@@ -45,7 +45,8 @@ one_run() {  # name, program, main title, gift title
   sleep 0.5
 }
 
-stats() { grep -v '^-' "$1" | sort -n -k"$2" | awk -v c="$2" '{v[NR]=$c} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2; printf "%7.1f (%.1f-%.1f)", m, v[1], v[NR]}'; }
+# median and range of column $2 of file $1, with $3 decimals (1 unless given); "-" lines are left out
+stats() { grep -v '^-' "$1" | sort -n -k"$2" | awk -v c="$2" -v d="${3:-1}" '{v[NR]=$c} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2; f = "%7." d "f (%." d "f-%." d "f)"; printf f, m, v[1], v[NR]}'; }
 
 for i in $(seq 1 "$RUNS"); do
   one_run ours "$WBUILD/lanshaji-gifts.exe" "$MAIN_TITLE" "$GIFT_TITLE"
@@ -63,7 +64,7 @@ done
 # Column 2 of ours over column 2 of the bare program's, run by run.
 ratio() {
   paste -d' ' "$OUT/ours.$1" "$OUT/baseline.$1" | awk '$2 != "-" && $4 != "-" {print $2 / $4}' \
-    | sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2
-      printf "%.2f (%.2f-%.2f)", m, v[1], v[NR]}'
+    >"$OUT/ratio.$1"
+  stats "$OUT/ratio.$1" 1 2
 }
 echo "paired ratios, ours / bare Win32 run by run: start->final $(ratio start), click->final $(ratio click)"

@@ -239,30 +239,27 @@ bool Connection::Translate(::Window from, ::Window to, Point p, Point* out) {
 }
 
 bool Connection::HasWindowManager() {
-  auto check = [&](::Window w, ::Window* out) {
-    std::vector<long> v = Read32(w, atoms_.net_supporting_wm_check, XA_WINDOW, 1);
-    if (v.size() == 1) *out = ::Window(v[0]);
-    return v.size() == 1;
+  // A window's _NET_SUPPORTING_WM_CHECK, asked now and read when `named` is given the request:
+  // the window it names, or 0.
+  auto ask = [&](::Window w) {
+    return xcb_get_property(events_.xcb(), 0, xcb_window_t(w),
+                            xcb_atom_t(atoms_.net_supporting_wm_check), XA_WINDOW, 0, 1);
+  };
+  auto named = [&](xcb_get_property_cookie_t asked) {
+    const std::vector<long> v =
+        Values32(events_.Await<xcb_get_property_reply_t>(asked).get(), XA_WINDOW);
+    return v.size() == 1 ? ::Window(v[0]) : ::Window(0);
   };
   if (wm_check_) {
     // The manager seen last, confirmed in one round trip: the root's pointer to its check window
-    // and that window's pointer to itself are asked at once (they are what the two reads below
-    // ask one after the other).
-    auto ask = [&](::Window w) {
-      return xcb_get_property(events_.xcb(), 0, xcb_window_t(w),
-                              xcb_atom_t(atoms_.net_supporting_wm_check), XA_WINDOW, 0, 1);
-    };
+    // and that window's pointer to itself are asked at once.
     const auto from_root = ask(root_), from_check = ask(wm_check_);
-    const auto root_says =
-                   Values32(events_.Await<xcb_get_property_reply_t>(from_root).get(), XA_WINDOW),
-               check_says =
-                   Values32(events_.Await<xcb_get_property_reply_t>(from_check).get(), XA_WINDOW);
-    if (root_says.size() == 1 && check_says.size() == 1 && ::Window(root_says[0]) == wm_check_ &&
-        ::Window(check_says[0]) == wm_check_)
-      return true;
+    const ::Window root_says = named(from_root), check_says = named(from_check);
+    if (root_says == wm_check_ && check_says == wm_check_) return true;
   }
-  ::Window child = 0, self = 0;
-  if (!(check(root_, &child) && check(child, &self) && self == child)) {
+  // Else one after the other: the second read asks the window the first names.
+  const ::Window child = named(ask(root_));
+  if (!child || named(ask(child)) != child) {
     wm_check_ = 0;
     wm_supported_.clear();
     return false;

@@ -55,8 +55,8 @@ class Connection {
   // The primary monitor: RandR 1.5 monitors, else Xinerama's first screen, else the screen.
   // Asked once until ForgetMonitors: building a window asks it twice.
   Rect PrimaryMonitor();
-  // What PrimaryMonitor found may have changed: called before each wait for events, which is
-  // where news of a change would come from.
+  // What PrimaryMonitor found may have changed: called as the program waits for events and
+  // again before it handles those that came, which is where news of a change would come from.
   void ForgetMonitors() { primary_.reset(); }
 
  private:
