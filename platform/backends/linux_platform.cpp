@@ -2,13 +2,15 @@
 // through XWayland where that fails), text through Pango, cairo and fontconfig, sound through
 // SDL_mixer and screen readers through ATK on the AT-SPI bus.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/backends/bus_publisher.h"
 #include "platform/backends/system_platform.h"
 #include "platform/backends/x11/x11_backend.h"
-#ifdef HAVE_WAYLAND_BACKEND
-#include "platform/backends/wayland/wayland_backend.h"
+#ifdef HAVE_WAYLAND_MODULE
+#include "platform/backends/wayland/wayland_module.h"
+#include "platform/system/system.h"
 #endif
 #include "platform/draw/pango/pango_text_engine.h"
 #include "platform/sound/sdl/sdl_sound_player.h"
@@ -29,17 +31,39 @@ Opened OpenX11(std::string* why) {
   return {std::move(x11), polling};
 }
 
-#ifdef HAVE_WAYLAND_BACKEND
+#ifdef HAVE_WAYLAND_MODULE
+// The module beside the executable (the build tree), else where it is installed.
+std::optional<os::Library> OpenWaylandModule(std::string* why) {
+  const std::string dir = os::DirectoryOf(os::ExecutablePath());
+  std::string path = dir + "/" + wayland::kModuleFile;
+  if (!os::IsRegularFile(path)) path = dir + "/" WAYLAND_MODULE_FROM_BIN "/" + wayland::kModuleFile;
+  std::string cause;
+  std::optional<os::Library> module = os::Library::Open(path.c_str(), &cause);
+  if (!module) *why = "the Wayland backend cannot be loaded: " + cause;
+  return module;
+}
+
 Opened OpenWayland(std::string* why) {
-  std::unique_ptr<wayland::WaylandBackend> wayland = wayland::WaylandBackend::Open(why);
-  PollingBackend* polling = wayland.get();
-  return {std::move(wayland), polling};
+  std::optional<os::Library> module = OpenWaylandModule(why);
+  if (!module) return {};
+  wayland::OpenModuleBackend open = nullptr;
+  if (!module->Bind(wayland::kOpenSymbol, &open)) {
+    *why =
+        std::string("the Wayland backend is not this program's: it has no ") + wayland::kOpenSymbol;
+    return {};
+  }
+  PollingBackend* polling = nullptr;
+  std::unique_ptr<Backend> backend(open(os::ProgramName().c_str(), why, &polling));
+  if (!backend) return {};
+  // Its code runs as long as the backend, and its threads (libdecor's) may outlive it.
+  module->Keep();
+  return {std::move(backend), polling};
 }
 #endif
 
 bool AlwaysTried() { return true; }
 
-#ifdef HAVE_WAYLAND_BACKEND
+#ifdef HAVE_WAYLAND_MODULE
 bool InWaylandSession() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   return (name && *name) || std::getenv("WAYLAND_SOCKET");
@@ -55,7 +79,7 @@ struct BackendRow {
   bool (*session)();
 };
 constexpr BackendRow kBackends[] = {
-#ifdef HAVE_WAYLAND_BACKEND
+#ifdef HAVE_WAYLAND_MODULE
     {"wayland", OpenWayland, InWaylandSession},
 #endif
     {"x11", OpenX11, AlwaysTried},

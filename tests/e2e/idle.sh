@@ -18,6 +18,7 @@ check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" 
 click_at "$W" 512 424
 until_ok is_active "$(win_wait "$GIFT_TITLE")"
 check "no audio library loaded, with both windows open" bash -c "! grep -qi 'sdl\|fluidsynth\|asound\|pulse' /proc/$PID/maps"
+check "no Wayland library loaded on X11" bash -c "! grep -q 'libwayland\|libxkbcommon\|libdecor' /proc/$PID/maps"
 check "and no thread besides the main one" [ "$(ls /proc/$PID/task | wc -l)" = 1 ]
 xdotool key Escape
 until_ok win_gone "$GIFT_TITLE"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Without a display the program can use it says why on standard error and ends with exit code -1
-# (255): a backend named that the build does not have, no DISPLAY, no server at DISPLAY, a server that refuses it, a screen the server does not
+# (255): a backend named that the build does not have, the Wayland module missing, no DISPLAY, no server at DISPLAY, a server that refuses it, a screen the server does not
 # have, a palette display it cannot draw on, and too little address space (ulimit -v) to run in.
 # With too few open files allowed (ulimit -n) for its fonts, it says so.
 # Usage: no_display.sh PROGRAM
@@ -28,6 +28,22 @@ run_with -u WAYLAND_DISPLAY -u WAYLAND_SOCKET LANSHAJI_BACKEND=wayland
 check "Wayland named outside a Wayland session: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
 check "Wayland named outside a Wayland session: it says so" \
   grep -Eq "WAYLAND_DISPLAY is not set|which this build does not have" "$E2E_TMP/stderr"
+
+# The Wayland backend is a module of its own, beside the executable in the build: without it the
+# program says it cannot load it (wayland.sh: in a session with X11 too it goes on through X11).
+if [ -f "$(dirname "$PROGRAM")/lanshaji-gifts-wayland.so" ]; then
+  run_with LANSHAJI_BACKEND=wayland WAYLAND_DISPLAY=wl-nowhere XDG_RUNTIME_DIR="$E2E_TMP"
+  check "Wayland without a compositor: the module is loaded and says none answers" \
+    grep -q 'no Wayland compositor answers at "wl-nowhere"' "$E2E_TMP/stderr"
+  mkdir "$E2E_TMP/alone"
+  cp "$PROGRAM" "$E2E_TMP/alone/"
+  env LANSHAJI_BACKEND=wayland WAYLAND_DISPLAY=wl-nowhere "$E2E_TMP/alone/$(basename "$PROGRAM")" \
+    2>"$E2E_TMP/stderr"
+  CODE=$?
+  check "the Wayland module missing: exit code 255 (got $CODE)" [ "$CODE" = 255 ]
+  check "the Wayland module missing: it says it cannot load it, and where it looked" \
+    grep -q "the Wayland backend cannot be loaded: .*lanshaji-gifts-wayland.so" "$E2E_TMP/stderr"
+fi
 
 run_with DISPLAY=:65000
 cp "$E2E_TMP/stderr" "$E2E_TMP/stderr.none"

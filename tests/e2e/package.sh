@@ -34,6 +34,12 @@ mkdir -p "$ROOT/var/lib/dpkg/info" "$ROOT/var/lib/dpkg/updates"
 touch "$ROOT/var/lib/dpkg/status"
 check "dpkg installs the package" dpkg --root="$ROOT" --force-depends --force-not-root --force-script-chrootless -i "$DEB"
 check "dpkg knows it as installed" bash -c "dpkg --root='$ROOT' -s lanshaji-gifts | grep -q 'Status: install ok installed'"
+if [ -f "$BUILD/lanshaji-gifts-wayland.so" ]; then
+  env LANSHAJI_BACKEND=wayland WAYLAND_DISPLAY=wl-nowhere XDG_RUNTIME_DIR="$E2E_TMP" \
+    "$E2E_TMP/root/usr/bin/lanshaji-gifts" 2>"$E2E_TMP/stderr"
+  check "the packaged program finds its Wayland backend (it says no compositor answers)" \
+    grep -q 'no Wayland compositor answers' "$E2E_TMP/stderr"
+fi
 start_x
 "$E2E_TMP/root/usr/bin/lanshaji-gifts" &
 PID=$!

@@ -105,6 +105,16 @@ if [ "$SCALE" = 1 ]; then
   E2E_PIDS+=($PID)
   check "where no compositor answers, an X client" win_wait "$MAIN_TITLE"
   kill "$PID"
+  wait "$PID" 2>/dev/null
+  until_ok win_gone "$MAIN_TITLE"
+  # The program without its Wayland module beside it: an X client, in the same session.
+  mkdir "$E2E_TMP/alone"
+  cp "$PROGRAM" "$E2E_TMP/alone/"
+  WAYLAND_DISPLAY=wl-lanshaji "$E2E_TMP/alone/$(basename "$PROGRAM")" 2>"$E2E_TMP/stderr" &
+  PID=$!
+  E2E_PIDS+=($PID)
+  check "without its Wayland module, an X client in a Wayland session" win_wait "$MAIN_TITLE"
+  kill "$PID"
 
   # A screen reader's view of the native client, as of the X client (accessible.sh).
   start_wayland_program "$PROGRAM"
