@@ -4,15 +4,19 @@
 #include <X11/Xproto.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/backends/x11/randr_monitors.h"
 #include "platform/backends/x11/x11_optional_libs.h"
 #include "platform/system/system.h"
 
@@ -283,31 +287,57 @@ Rect Connection::PrimaryMonitor() {
   return *primary_;
 }
 
+namespace {
+
+// RandR's requests are written here as the protocol has them, with only the reply layouts from
+// libxcb-randr's header: its library would be one more to map at every start, and it asks for
+// the extension with a round trip of libxcb's own, which reads the events before its answer past
+// the filter.
+struct RandrQueryVersion {
+  uint8_t major, minor = XCB_RANDR_QUERY_VERSION;
+  uint16_t length = 3;
+  uint32_t major_version = 1, minor_version = 5;
+};
+struct RandrGetMonitors {
+  uint8_t major, minor = XCB_RANDR_GET_MONITORS;
+  uint16_t length = 3;
+  uint32_t window;
+  uint8_t get_active = 1, pad[3] = {};
+};
+static_assert(sizeof(RandrQueryVersion) == 12 && sizeof(RandrGetMonitors) == 12);
+
+// Sends a request with a reply whose every byte is given; its cookie.
+template <class Request>
+xcb_void_cookie_t SendWithReply(xcb_connection_t* c, const Request& request) {
+  iovec parts[3];  // libxcb uses the two before the request
+  parts[2] = {const_cast<Request*>(&request), sizeof request};
+  xcb_protocol_request_t info{.count = 1, .ext = nullptr, .opcode = request.minor, .isvoid = 0};
+  return {xcb_send_request(c, XCB_REQUEST_RAW, parts + 2, &info)};
+}
+
+}  // namespace
+
+int Connection::ExtensionOpcode(const char* name) {
+  auto reply = events_.Await<xcb_query_extension_reply_t>(
+      xcb_query_extension(events_.xcb(), uint16_t(std::strlen(name)), name));
+  return reply && reply->present ? reply->major_opcode : 0;
+}
+
 Rect Connection::AskPrimaryMonitor() {
   Rect screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
   xcb_connection_t* c = events_.xcb();
   if (randr_ < 0) {
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
-    auto version =
-        ext && ext->present
-            ? events_.Await<xcb_randr_query_version_reply_t>(xcb_randr_query_version(c, 1, 5))
-            : nullptr;
-    randr_ = version && (version->major_version > 1 || version->minor_version >= 5);
+    const int major = ExtensionOpcode("RANDR");
+    auto version = major ? events_.Await<xcb_randr_query_version_reply_t>(
+                               SendWithReply(c, RandrQueryVersion{.major = uint8_t(major)}))
+                         : nullptr;
+    const bool monitors = version && (version->major_version > 1 || version->minor_version >= 5);
+    randr_ = monitors ? major : 0;
   }
   if (randr_) {
     auto reply = events_.Await<xcb_randr_get_monitors_reply_t>(
-        xcb_randr_get_monitors(c, xcb_window_t(root_), 1));
-    Rect found;
-    if (reply) {
-      int i = 0;
-      for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-           xcb_randr_monitor_info_next(&it), ++i) {
-        const xcb_randr_monitor_info_t& m = *it.data;
-        // The primary one; the first one when none is marked primary.
-        if (m.primary || i == 0) found = {m.x, m.y, m.width, m.height};
-        if (m.primary) break;
-      }
-    }
+        SendWithReply(c, RandrGetMonitors{.major = uint8_t(randr_), .window = uint32_t(root_)}));
+    const Rect found = reply ? PrimaryMonitorOf(*reply) : Rect{};
     if (!found.Empty()) return found;
   }
   const XineramaFunctions* xinerama = Xinerama();

@@ -58,6 +58,8 @@ class Connection {
   // What PrimaryMonitor found may have changed: called as the program waits for events and
   // again before it handles those that came, which is where news of a change would come from.
   void ForgetMonitors() { primary_.reset(); }
+  // The major opcode of an extension the server has, or 0 (a round trip).
+  int ExtensionOpcode(const char* name);
 
  private:
   explicit Connection(Display* d);
@@ -69,7 +71,7 @@ class Connection {
   EventStream events_;
   ::Window wm_check_ = 0;  // the window manager whose _NET_SUPPORTED is below
   std::vector<Atom> wm_supported_;
-  int randr_ = -1;  // 1: RandR 1.5 monitors; 0: none; -1: not asked yet
+  int randr_ = -1;  // RandR's opcode where it has 1.5's monitors; 0: none; -1: not asked yet
   std::optional<Rect> primary_;
 };
 
