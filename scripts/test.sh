@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
 jobs=$(nproc)
+# When each phase ended: the whole run is to stay within 30 minutes on a 2-core machine.
+phase() { echo "== $1: done after $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 # Every source file as clang-format writes it.
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
 # The platform's shared parts use the C++ standard library only.
@@ -23,6 +25,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DWARNI
   -DWINDOWS_BUILD="$PWD/build-windows" >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j 3 -LE wine)
+phase "the first pass"
 
 # The Windows build, cross-built, and under Wine: its icon and its imports (nothing Windows 7 SP1
 # lacks), the headless suite (sound into a capture), the user's journey on Windows 7 and on 10, a
@@ -31,20 +34,26 @@ cmake --build build -j "$jobs"
 # floods, the installer and a fatal start (tests/CMakeLists.txt).
 WARNINGS_AS_ERRORS=1 WINDOWS_TESTS=ON bash scripts/build-windows.sh
 (cd build && ctest --output-on-failure -L wine)
+phase "the Windows build and Wine"
 
 if [ "${QUICK:-0}" != 1 ]; then
-  # The optimised build users make (GCC at -O3 sees more than at -O2), built once.
-  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DWARNINGS_AS_ERRORS=ON >/dev/null
+  # The optimised build users make (GCC at -O3 sees more than at -O2), built once: what a user
+  # builds, without the tests.
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-release -j "$jobs"
+  phase "the release build"
   CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-sanitize -j "$jobs"
   # The X11 stress and the floods measure memory, which means nothing under the sanitizers (their
   # quarantine keeps what is freed), and hold clicks to ten seconds under a flood, which the
   # sanitizers' slowdown does not meet; the headless stress runs here for its leak check.
   (cd build-sanitize && ctest --output-on-failure -j 3 -E '^stress\.(x11|flood|events)$')
+  phase "the sanitizer pass"
   bash scripts/fuzz.sh
+  phase "the fuzzers"
   CC=clang CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build build-tsan -j "$jobs"
   (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1" \
     ctest --output-on-failure -j 3 -LE e2e)
+  phase "the thread-sanitizer pass"
 fi
