@@ -32,11 +32,16 @@ Opened OpenX11(std::string* why) {
 }
 
 #ifdef HAVE_WAYLAND_MODULE
-// The module beside the executable (the build tree), else where it is installed.
+// The module beside the executable (the build tree), else where it is installed; by its name
+// alone, in the system's library path, when the executable's place is unknown.
 std::optional<os::Library> OpenWaylandModule(std::string* why) {
   const std::string dir = os::DirectoryOf(os::ExecutablePath());
-  std::string path = dir + "/" + wayland::kModuleFile;
-  if (!os::IsRegularFile(path)) path = dir + "/" WAYLAND_MODULE_FROM_BIN "/" + wayland::kModuleFile;
+  std::string path = wayland::kModuleFile;
+  if (!dir.empty()) {
+    path = dir + "/" + wayland::kModuleFile;
+    if (!os::IsRegularFile(path))
+      path = dir + "/" WAYLAND_MODULE_FROM_BIN "/" + wayland::kModuleFile;
+  }
   std::string cause;
   std::optional<os::Library> module = os::Library::Open(path.c_str(), &cause);
   if (!module) *why = "the Wayland backend cannot be loaded: " + cause;
