@@ -1,7 +1,5 @@
 // The system services on Windows.
 #include <windows.h>
-// after windows.h, which it needs
-#include <shellapi.h>
 
 #include <string>
 
@@ -90,31 +88,43 @@ void* Library::Symbol(const char* name) const {
                  : nullptr;
 }
 
+namespace {
+
+// A function of a system library, looked up by name; the library stays loaded for the rest of
+// the process. Null when either is missing.
+template <typename F>
+F SystemFunction(const char* library, const char* name) {
+  F f = nullptr;
+  if (std::optional<Library> l = Library::Open(library, nullptr)) {
+    l->Keep();
+    l->Bind(name, &f);
+  }
+  return f;
+}
+
+}  // namespace
+
 bool OpenDocument(const std::string& path) {
-  // The viewer the user chose for the document's type; ShellExecute does not wait for it.
+  // The viewer the user chose for the document's type; ShellExecute does not wait for it. The
+  // shell's library is loaded on the first document only: linked, it and the two it needs were
+  // loaded at every start.
+  using Execute = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const auto execute = SystemFunction<Execute>("shell32.dll", "ShellExecuteW");
+  if (!execute) return false;
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, L"open", Utf8ToUtf16(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      execute(nullptr, L"open", Utf8ToUtf16(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 
-void ReleaseFreeMemory() {}
+void ReleaseFreeMemory() {}  // the heap gives freed ranges back by itself
 
-std::string DescriptorShortfall() {
-  return {};
-}  // handles are not counted out so sparingly  // the heap gives freed ranges back by itself
+std::string DescriptorShortfall() { return {}; }  // handles are not counted out so sparingly
 
 void SetThreadName(const char* name) {
   // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked; older systems
   // leave threads unnamed.
   using Describe = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  static const Describe describe = [] {
-    Describe f = nullptr;
-    if (std::optional<Library> kernel = Library::Open("kernel32.dll", nullptr)) {
-      kernel->Keep();
-      kernel->Bind("SetThreadDescription", &f);
-    }
-    return f;
-  }();
+  static const auto describe = SystemFunction<Describe>("kernel32.dll", "SetThreadDescription");
   if (describe) describe(GetCurrentThread(), Utf8ToUtf16(name).c_str());
 }
 

@@ -178,6 +178,11 @@ NativeWindow* Win32Backend::Find(WindowId id) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
+NativeWindow* Win32Backend::FindMade(WindowId id) {
+  NativeWindow* w = Find(id);
+  return w && w->hwnd ? w : nullptr;
+}
+
 Rect Win32Backend::PrimaryMonitor() {
   const RECT r = PrimaryMonitorRect();
   return {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)};
@@ -203,6 +208,22 @@ RECT Win32Backend::FrameFor(const NativeWindow& w, Rect outer, Rect client) cons
   return {at.x, at.y, at.x + fw, at.y + fh};
 }
 
+bool Win32Backend::MakeNativeWindow(WindowId id, NativeWindow& w) {
+  HWND owner = nullptr;
+  if (NativeWindow* o = Find(w.spec.owner)) {
+    if (!o->hwnd && !MakeNativeWindow(w.spec.owner, *o)) return false;
+    owner = o->hwnd;
+  }
+  const RECT frame = FrameFor(w, w.spec.outer, w.spec.client);
+  w.hwnd = CreateWindowExW(w.ex_style, kClassName, os::Utf8ToUtf16(w.spec.title).c_str(),
+                           w.style | (w.disabled ? WS_DISABLED : 0), frame.left, frame.top,
+                           frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  if (!w.hwnd) return false;
+  by_hwnd_[w.hwnd] = id;
+  return true;
+}
+
 bool Win32Backend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
   NativeWindow w;
   w.spec = spec;
@@ -210,23 +231,31 @@ bool Win32Backend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
   w.ex_style = ExStyleOf(spec);
   w.cursor = LoadCursorW(nullptr, IDC_ARROW);
   w.dpi = UINT(scale_.dpi());
-  HWND owner = nullptr;
-  if (NativeWindow* o = Find(spec.owner)) owner = o->hwnd;
-  const RECT frame = FrameFor(w, spec.outer, spec.client);
-  w.hwnd =
-      CreateWindowExW(w.ex_style, kClassName, os::Utf8ToUtf16(spec.title).c_str(), w.style,
-                      frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                      owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!w.hwnd) return false;
+  if (spec.invisible) {
+    // Never shown, only an owner: its system window costs the first window the user sees as
+    // much as that window's own. It is made with the first window it owns, or once the
+    // program waits with nothing to do.
+    windows_.emplace(id, w);
+    owner_to_make_ = true;
+    return true;
+  }
+  if (!MakeNativeWindow(id, w)) return false;
   if (spec.icons) {
     w.big_icon = IconOf(spec.icons->big, true);
     w.small_icon = IconOf(spec.icons->small, true);
-    if (w.big_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(w.big_icon));
+    // The small one first: a big icon set on a window without a small one has the system scale
+    // a small copy of it, which the small icon would replace at once.
     if (w.small_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(w.small_icon));
+    if (w.big_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(w.big_icon));
   }
-  by_hwnd_[w.hwnd] = id;
   windows_.emplace(id, w);
   return true;
+}
+
+void Win32Backend::MakeWaitingOwners() {
+  owner_to_make_ = false;
+  for (auto& [id, w] : windows_)
+    if (!w.hwnd) MakeNativeWindow(id, w);
 }
 
 void Win32Backend::DestroySurface(WindowId id) {
@@ -234,8 +263,10 @@ void Win32Backend::DestroySurface(WindowId id) {
   if (!w) return;
   NativeWindow gone = *w;
   windows_.erase(id);
-  by_hwnd_.erase(gone.hwnd);
-  DestroyWindow(gone.hwnd);  // after the records: its messages now reach no window of ours
+  if (gone.hwnd) {
+    by_hwnd_.erase(gone.hwnd);
+    DestroyWindow(gone.hwnd);  // after the records: its messages now reach no window of ours
+  }
   if (gone.pixels) DeleteObject(gone.pixels);
   if (gone.custom_cursor) DestroyCursor(gone.custom_cursor);
   if (gone.big_icon) DestroyIcon(gone.big_icon);
@@ -256,13 +287,14 @@ void Win32Backend::Move(WindowId id, Rect outer, Rect client) {
   w->spec.outer = outer;
   w->spec.client = client;
   w->spec.centred = false;  // placed by the program from now on
+  if (!w->hwnd) return;     // made where the record now says
   const RECT frame = FrameFor(*w, outer, client);
   SetWindowPos(w->hwnd, nullptr, frame.left, frame.top, frame.right - frame.left,
                frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Backend::Activate(WindowId id) {
-  NativeWindow* w = Find(id);
+  NativeWindow* w = FindMade(id);
   if (!w) return;
   SetForegroundWindow(w->hwnd);
   // Raised too: a window that is already the foreground one is not raised by that call, and a
@@ -271,11 +303,14 @@ void Win32Backend::Activate(WindowId id) {
 }
 
 void Win32Backend::SetEnabled(WindowId id, bool enabled) {
-  if (NativeWindow* w = Find(id)) EnableWindow(w->hwnd, enabled);
+  NativeWindow* w = Find(id);
+  if (!w) return;
+  w->disabled = !enabled;
+  if (w->hwnd) EnableWindow(w->hwnd, enabled);
 }
 
 void Win32Backend::SetCursor(WindowId id, const CursorSpec& spec) {
-  NativeWindow* w = Find(id);
+  NativeWindow* w = FindMade(id);
   if (!w) return;
   if (w->custom_cursor) DestroyCursor(w->custom_cursor);
   w->custom_cursor = spec.image ? IconOf(*spec.image, false, spec.hot_spot) : nullptr;
@@ -286,7 +321,7 @@ void Win32Backend::SetCursor(WindowId id, const CursorSpec& spec) {
 }
 
 void Win32Backend::SetShape(WindowId id, const std::vector<Rect>& spans) {
-  NativeWindow* w = Find(id);
+  NativeWindow* w = FindMade(id);
   if (!w) return;
   if (spans.empty()) {
     SetWindowRgn(w->hwnd, nullptr, TRUE);
@@ -308,7 +343,7 @@ void Win32Backend::SetShape(WindowId id, const std::vector<Rect>& spans) {
 }
 
 void Win32Backend::BeginMoveDrag(WindowId id, Point) {
-  NativeWindow* w = Find(id);
+  NativeWindow* w = FindMade(id);
   if (!w) return;
   // The system's own move loop, as if the caption had been pressed.
   ReleaseCapture();
@@ -470,6 +505,10 @@ bool Win32Backend::WaitEvents() {
   ++waiting_;
   // GetMessage blocks without a timeout: an idle program wakes for nothing.
   MSG msg;
+  // Nothing to do (the first frame painted and handed to the system by this very look): the
+  // owner made now costs neither the start nor the first window it owns.
+  if (owner_to_make_ && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) MakeWaitingOwners();
+
   bool more = NextMessage(&msg, true);
   for (int handled = 1; more; ++handled) {
     if (msg.message == WM_QUIT && !msg.hwnd) {

@@ -31,6 +31,7 @@ struct NativeWindow {
   HICON big_icon = nullptr, small_icon = nullptr;
   UINT dpi = USER_DEFAULT_SCREEN_DPI;  // of the monitor the window lies on
   bool tracking_button = false;        // a button is down: the mouse is captured
+  bool disabled = false;               // made disabled, when made later (an owner)
 };
 
 class Win32Backend final : public Backend {
@@ -77,6 +78,13 @@ class Win32Backend final : public Backend {
   bool HandleMouse(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, LPARAM lp);
   bool HandleKey(WindowId id, UINT msg, WPARAM wp, LPARAM lp);
   NativeWindow* Find(WindowId id);
+  NativeWindow* FindMade(WindowId id);  // one whose system window exists
+  // Makes the system's window of a record (its owner's first, where that waits): false when the
+  // system refuses.
+  bool MakeNativeWindow(WindowId id, NativeWindow& w);
+  // The invisible owners not made yet, made.
+  void MakeWaitingOwners();
+  bool owner_to_make_ = false;
   // Where the system's frame goes: around `client`'s size, centred on the classic outer
   // rectangle, or by the centring formula on the primary monitor for a centred window.
   RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;

@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -80,6 +88,25 @@ TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
   EXPECT_NE(platform::os::ChangeDirectory(SOURCE_DIR "/no such directory"), "");
   EXPECT_EQ(platform::os::ChangeDirectory("."), "");
 }
+
+#ifdef _WIN32
+// The shell's library is not linked but looked up on the first document: the document still
+// reaches the program its type opens with (a batch file, which the command interpreter runs).
+TEST(SystemTest, ADocumentOpensInTheProgramOfItsType) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("open-document-" + std::to_string(GetTickCount()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path marker = dir / "opened.txt";
+  std::ofstream(dir / "document.bat") << "@echo opened> \"" << marker.string() << "\"\r\n";
+  ASSERT_TRUE(platform::os::OpenDocument((dir / "document.bat").string()));
+  for (int i = 0; i < 400 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_FALSE(platform::os::OpenDocument((dir / "no such document.bat").string()));
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+#endif
 
 TEST(SystemDeathTest, AnExceptionNothingCatchesIsNamedInTheDiagnosticsBeforeTheAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
