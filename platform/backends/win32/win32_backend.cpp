@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/system/image_bitmap_win32.h"
@@ -267,7 +268,6 @@ void Win32Backend::DestroySurface(WindowId id) {
     by_hwnd_.erase(gone.hwnd);
     DestroyWindow(gone.hwnd);  // after the records: its messages now reach no window of ours
   }
-  if (gone.pixels) DeleteObject(gone.pixels);
   if (gone.custom_cursor) DestroyCursor(gone.custom_cursor);
   if (gone.big_icon) DestroyIcon(gone.big_icon);
   if (gone.small_icon) DestroyIcon(gone.small_icon);
@@ -352,35 +352,35 @@ void Win32Backend::BeginMoveDrag(WindowId id, Point) {
 }
 
 void Win32Backend::Present(WindowId id, const Image& backing, Rect damage) {
-  NativeWindow* w = Find(id);
+  NativeWindow* w = FindMade(id);
   if (!w || w->spec.invisible) return;
-  if (!w->pixels || w->size.w != backing.width || w->size.h != backing.height) {
-    if (w->pixels) DeleteObject(w->pixels);
-    const BITMAPINFO info = os::ImageBitmapInfo(backing.width, backing.height);
-    w->pixels = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&w->bits),
-                                 nullptr, 0);
-    if (!w->pixels) return;
-    w->size = {backing.width, backing.height};
-    damage = {0, 0, backing.width, backing.height};
-  }
   const Rect r = damage.Intersect({0, 0, backing.width, backing.height});
-  for (int y = r.y; y < r.Bottom(); ++y)
-    std::memcpy(w->bits + size_t(y) * size_t(backing.width) + r.x, backing.Row(y) + r.x,
-                size_t(r.w) * 4);
-  GdiFlush();
-  // The window paints itself from the section when the system asks (WM_PAINT), the first
-  // time included: a window shown after its first frame shows it complete.
+  if (r.Empty()) return;
+  if (w->hwnd == painting_) {
+    // Asked for by the system (WM_PAINT): straight from the backing store, which holds the
+    // window's pixels already. A copy of its own in a DIB section would cost as much memory
+    // again, and the first touch of every page of it.
+    const BITMAPINFO rows = os::ImageBitmapInfo(backing.width, r.h);
+    SetDIBitsToDevice(paint_dc_, r.x, r.y, DWORD(r.w), DWORD(r.h), r.x, 0, 0, UINT(r.h),
+                      backing.Row(r.y), &rows, DIB_RGB_COLORS);
+    return;
+  }
+  // Drawn when the system asks for it, the first time included: a window shown after its first
+  // frame shows it complete.
   RECT invalid{r.x, r.y, r.Right(), r.Bottom()};
   InvalidateRect(w->hwnd, &invalid, FALSE);
 }
 
-void Win32Backend::PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r) {
-  if (!w.pixels) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, w.pixels);
-  BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
+void Win32Backend::Paint(WindowId id, NativeWindow& w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w.hwnd, &ps);
+  const HWND outer_hwnd = std::exchange(painting_, w.hwnd);
+  const HDC outer_dc = std::exchange(paint_dc_, dc);
+  const RECT& r = ps.rcPaint;
+  sink_->OnExposed(id, {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)});
+  painting_ = outer_hwnd;
+  paint_dc_ = outer_dc;
+  EndPaint(w.hwnd, &ps);
 }
 
 void Win32Backend::AnswerRequest(uint32_t token, int32_t answer) { answers_[token] = answer; }

@@ -23,9 +23,6 @@ struct NativeWindow {
   HWND hwnd = nullptr;
   SurfaceSpec spec;
   DWORD style = 0, ex_style = 0;
-  HBITMAP pixels = nullptr;  // what is presented: the backing store's last pixels
-  uint32_t* bits = nullptr;
-  Size size;  // of the DIB section
   HCURSOR cursor = nullptr;
   HCURSOR custom_cursor = nullptr;  // made from a picture, owned
   HICON big_icon = nullptr, small_icon = nullptr;
@@ -88,7 +85,11 @@ class Win32Backend final : public Backend {
   // Where the system's frame goes: around `client`'s size, centred on the classic outer
   // rectangle, or by the centring formula on the primary monitor for a centred window.
   RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;
-  void PaintFromPixels(NativeWindow& w, HDC dc, const RECT& r);
+  // WM_PAINT: the core presents the part the system asks for, which Present then draws on the
+  // painting's device context.
+  void Paint(WindowId id, NativeWindow& w);
+  HWND painting_ = nullptr;
+  HDC paint_dc_ = nullptr;
   // A message another thread sent (another program's close request, say) is handled inside
   // GetMessage, which then goes on waiting: what it gave the core to do would wait for the next
   // input. One wake-up posted at a time makes the wait return.

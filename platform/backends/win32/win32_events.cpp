@@ -184,13 +184,9 @@ LRESULT Win32Backend::Handle(WindowId id, NativeWindow& w, UINT msg, WPARAM wp, 
       break;
     case WM_ERASEBKGND:
       return 1;  // the pixels cover the whole client area
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w.hwnd, &ps);
-      PaintFromPixels(w, dc, ps.rcPaint);
-      EndPaint(w.hwnd, &ps);
+    case WM_PAINT:
+      Paint(id, w);
       return 0;
-    }
     default:
       break;
   }
