@@ -30,49 +30,86 @@ int DeviceLength(int logical, Scale scale) {
   return MulDiv(logical, scale.dpi(), Scale::kUnscaledDpi);
 }
 
-// A top-down 32-bit DIB section holding a part of the image, selected into the engine's device
-// context with its origin at the image's: drawing in image coordinates lands in it. The pixels
-// go back into the image when it goes, opaque (GDI leaves the alpha of what it draws at 0).
+}  // namespace
+
+// The DIB section the parts are drawn on, selected into the engine's device context for the
+// engine's life: one made for each part would have every page of it touched afresh. It grows to
+// the largest part drawn, and never beyond the largest window.
+struct PartBitmap {
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ original = nullptr;  // the device context's own, selected back when it goes
+  uint32_t* bits = nullptr;
+  int width = 0, height = 0;
+
+  // Room for a part of w x h pixels: false when none can be made.
+  bool Hold(HDC dc, int w, int h) {
+    if (bitmap && w <= width && h <= height) return true;
+    const int new_width = std::max(w, width), new_height = std::max(h, height);
+    const BITMAPINFO info = os::ImageBitmapInfo(new_width, new_height);
+    uint32_t* new_bits = nullptr;
+    HBITMAP made = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&new_bits),
+                                    nullptr, 0);
+    if (!made) return false;
+    HGDIOBJ previous = SelectObject(dc, made);
+    if (bitmap)
+      DeleteObject(bitmap);
+    else
+      original = previous;
+    bitmap = made;
+    bits = new_bits;
+    width = new_width;
+    height = new_height;
+    return true;
+  }
+  void Release(HDC dc) {
+    if (!bitmap) return;
+    SelectObject(dc, original);
+    DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+};
+
+namespace {
+
+// A part of the image on the engine's part bitmap, with the device context's origin at the
+// image's: drawing in image coordinates lands in it. The pixels go back into the image when it
+// goes, opaque (GDI leaves the alpha of what it draws at 0).
 class ImagePart {
  public:
-  ImagePart(HDC dc, Image& image, Rect part) : dc_(dc), image_(image), part_(part) {
-    const BITMAPINFO info = os::ImageBitmapInfo(part.w, part.h);
-    bitmap_ =
-        CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    if (!bitmap_) return;
+  ImagePart(HDC dc, PartBitmap& bitmap, Image& image, Rect part)
+      : dc_(dc), bitmap_(bitmap), image_(image), part_(part) {
+    ok_ = bitmap.Hold(dc, part.w, part.h);
+    if (!ok_) return;
     for (int y = 0; y < part.h; ++y)
-      std::memcpy(bits_ + size_t(y) * part.w, image.Row(part.y + y) + part.x, size_t(part.w) * 4);
-    old_ = SelectObject(dc, bitmap_);
+      std::memcpy(Row(y), image.Row(part.y + y) + part.x, size_t(part.w) * 4);
     SetViewportOrgEx(dc, -part.x, -part.y, nullptr);
   }
   ~ImagePart() {
-    if (!bitmap_) return;
+    if (!ok_) return;
     GdiFlush();
     for (int y = 0; y < part_.h; ++y) {
       uint32_t* row = image_.Row(part_.y + y) + part_.x;
-      const uint32_t* from = bits_ + size_t(y) * part_.w;
+      const uint32_t* from = Row(y);
       for (int x = 0; x < part_.w; ++x) row[x] = from[x] | 0xFF000000u;
     }
     SetViewportOrgEx(dc_, 0, 0, nullptr);
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
   }
   ImagePart(const ImagePart&) = delete;
   ImagePart& operator=(const ImagePart&) = delete;
-  bool ok() const { return bitmap_ != nullptr; }
+  bool ok() const { return ok_; }
   // A premultiplied pixel composited over the one at (x, y) of the image.
   void Put(int x, int y, uint32_t src) {
-    uint32_t& dst = bits_[size_t(y - part_.y) * size_t(part_.w) + size_t(x - part_.x)];
+    uint32_t& dst = Row(y - part_.y)[x - part_.x];
     dst = CompositeOver(src, dst);
   }
 
  private:
+  uint32_t* Row(int y) const { return bitmap_.bits + size_t(y) * size_t(bitmap_.width); }
   HDC dc_;
+  PartBitmap& bitmap_;
   Image& image_;
   Rect part_;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  uint32_t* bits_ = nullptr;
+  bool ok_ = false;
 };
 
 // The source pixel whose column (or row) lies under the centre of destination pixel d of n, for
@@ -106,13 +143,15 @@ std::wstring GuiFace() {
 
 }  // namespace
 
-GdiTextEngine::GdiTextEngine() : dc_(CreateCompatibleDC(nullptr)) {
+GdiTextEngine::GdiTextEngine()
+    : dc_(CreateCompatibleDC(nullptr)), part_bitmap_(std::make_unique<PartBitmap>()) {
   SetBkMode(static_cast<HDC>(dc_), TRANSPARENT);
 }
 
 GdiTextEngine::~GdiTextEngine() {
   FinishPreparing();
   for (auto& [key, font] : fonts_) DeleteObject(static_cast<HFONT>(font));
+  part_bitmap_->Release(static_cast<HDC>(dc_));
   DeleteDC(static_cast<HDC>(dc_));
 }
 
@@ -188,7 +227,7 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
   const Rect part = ImageRect(target, text_clip);
   if (part.Empty()) return;
   HDC dc = static_cast<HDC>(dc_);
-  ImagePart pixels(dc, *target.image, part);
+  ImagePart pixels(dc, *part_bitmap_, *target.image, part);
   if (!pixels.ok()) return;
   HGDIOBJ old_font = SelectObject(dc, static_cast<HFONT>(FontFor(font, target.scale)));
   SetTextColor(dc, RGB(Red(c), Green(c), Blue(c)));
@@ -238,7 +277,7 @@ void GdiTextEngine::DrawScaledImage(const DrawTarget& target, const Image& image
   const Rect part = ImageRect(target, dest);
   if (part.Empty()) return;
   HDC dc = static_cast<HDC>(dc_);
-  ImagePart pixels(dc, *target.image, part);
+  ImagePart pixels(dc, *part_bitmap_, *target.image, part);
   if (!pixels.ok()) return;
   IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
   const Rect to = target.OnImage(dest);
@@ -287,7 +326,7 @@ bool GdiTextEngine::DrawButtonFace(const DrawTarget& target, Rect r, ButtonFace 
   if (part.Empty()) return false;
   if (!style_) style_ = std::make_unique<VisualStyle>();
   HDC dc = static_cast<HDC>(dc_);
-  ImagePart pixels(dc, *target.image, part);
+  ImagePart pixels(dc, *part_bitmap_, *target.image, part);
   if (!pixels.ok()) return false;
   IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
   const Rect to = target.OnImage(r);

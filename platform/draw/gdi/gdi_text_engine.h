@@ -14,6 +14,7 @@
 namespace platform {
 
 class VisualStyle;
+struct PartBitmap;
 
 class GdiTextEngine final : public TextEngine {
  public:
@@ -47,6 +48,7 @@ class GdiTextEngine final : public TextEngine {
   std::vector<Font> to_prepare_;
   void* preparing_ = nullptr;  // the thread making them; the maps above are its until it ends
   void* dc_;                   // a memory device context the drawing is done in
+  std::unique_ptr<PartBitmap> part_bitmap_;  // what it draws on
   std::unique_ptr<VisualStyle> style_;
 };
 
