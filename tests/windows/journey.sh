@@ -13,7 +13,7 @@ LINUX=$2
 begin_wine_test "$1"
 
 # The Linux build's main window first, for its pixels.
-linux_main_window "$LINUX" "$E2E_TMP/linux.png"
+linux_main_window "$LINUX" "$E2E_TMP/linux.png" "$E2E_TMP/linux-icon.txt"
 
 # The system the journey runs on: Windows 7 SP1 (6.1.7601) or 10 (10.0), as WINDOWS_VERSION asks.
 version=$(wine cmd /c ver 2>/dev/null | tr -d '\r' | grep -o '[0-9][0-9.]*' | head -1)
@@ -31,7 +31,8 @@ check "the client area is 580 x 449" [ "$w x $h" = "580 x 449" ]
 # AdjustWindowRectEx gives Wine's frame of 3 and caption of 19: the outer 586 x 474 centred on
 # 1280 x 1024 by the formula puts the client area at 350, 297.
 check "the outer rectangle is centred by the formula" [ "$x,$y" = "350,297" ]
-check "the window has the program's icon" bash -c "xprop -id $W _NET_WM_ICON | grep -q 'Icon ('"
+check "the window has the program's icon, the Linux build's pixel for pixel" \
+  [ "$(xprop -id "$W" -notype 32c _NET_WM_ICON | cut -d= -f2)" = "$(cat "$E2E_TMP/linux-icon.txt")" ]
 check "one task-bar entry, the main window's" [ "$(task_bar)" = "$((W))" ]
 check "a request to 标签4 from another process is answered with 0" \
   [ "$(wine "$BUILD/lanshaji-request.exe" "$MAIN_TITLE" 140 5 6 2>/dev/null | tr -d '\r')" = 0 ]
@@ -63,6 +64,12 @@ check "the main picture is the Linux build's within rounding (mean error $mean /
 
 check "the click on 单击我获取礼包 opens the gift-sources window, active" open_gifts
 check "the gift-sources window has no task-bar entry" [ "$(task_bar)" = "$((W))" ]
+# Both show the program's icon: the second window takes the window class's, which the first one
+# gave it.
+G=$(win_wait "$GIFT_TITLE")
+check "the gift-sources window shows the main window's icon, pixel for pixel" \
+  [ "$(xprop -id "$G" -notype 32c _NET_WM_ICON | cut -d= -f2)" = \
+  "$(xprop -id "$W" -notype 32c _NET_WM_ICON | cut -d= -f2)" ]
 click_at "$W" 512 424
 sleep 0.3
 check "the main window is deaf while it is open" [ "$(gift_count)" = 1 ]

@@ -63,10 +63,12 @@ start_wine_program() {
   until_ok is_active "$W"
 }
 
-# The Linux build ($1) started, its main window saved to $2, and ended.
+# The Linux build ($1) started, its main window saved to $2 (and its icons, as the window
+# manager reads them, to $3 when given), and ended.
 linux_main_window() {
   start_program "$1"
   import -window "$W" "$2"
+  [ -z "${3:-}" ] || xprop -id "$W" -notype 32c _NET_WM_ICON | cut -d= -f2 >"$3"
   xdotool key Escape
   exit_code_of "$PID"
 }

@@ -171,6 +171,10 @@ Win32Backend::~Win32Backend() {
   std::vector<WindowId> ids;
   for (auto& [id, w] : windows_) ids.push_back(id);
   for (WindowId id : ids) DestroySurface(id);
+  if (class_icons_) {
+    DestroyIcon(class_icons_->big_icon);
+    DestroyIcon(class_icons_->small_icon);
+  }
   current_ = nullptr;
 }
 
@@ -241,16 +245,55 @@ bool Win32Backend::CreateSurface(WindowId id, const SurfaceSpec& spec) {
     return true;
   }
   if (!MakeNativeWindow(id, w)) return false;
-  if (spec.icons) {
-    w.big_icon = IconOf(spec.icons->big, true);
-    w.small_icon = IconOf(spec.icons->small, true);
-    // The small one first: a big icon set on a window without a small one has the system scale
-    // a small copy of it, which the small icon would replace at once.
-    if (w.small_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(w.small_icon));
-    if (w.big_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(w.big_icon));
-  }
+  SetIcons(w);
   windows_.emplace(id, w);
   return true;
+}
+
+namespace {
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+}  // namespace
+
+void Win32Backend::SetIcons(NativeWindow& w) {
+  const Icons* icons = w.spec.icons.get();
+  if (!icons) {
+    // The program's own icon, which the class no longer shows once it took another window's.
+    if (class_icons_) {
+      const HINSTANCE self = GetModuleHandleW(nullptr);
+      const auto small_icon =
+          HICON(LoadImageW(self, kIconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                           GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+      SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(small_icon));
+      SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(self, kIconResource)));
+    }
+    return;
+  }
+  // The class's icons already: nothing to make or to send. Each icon sent is converted and
+  // handed to the window manager at once under Wine, both sizes each time.
+  if (class_icons_ && SameImage(icons->big, class_icons_->images.big) &&
+      SameImage(icons->small, class_icons_->images.small))
+    return;
+  HICON big_icon = IconOf(icons->big, true), small_icon = IconOf(icons->small, true);
+  const bool alone = std::all_of(windows_.begin(), windows_.end(),
+                                 [](const auto& other) { return other.second.spec.invisible; });
+  if (!class_icons_ && big_icon && small_icon && alone) {
+    // The first window with icons, and no other to show the class's: its icons become the
+    // class's, which every window showing the same ones then shares.
+    SetClassLongPtrW(w.hwnd, GCLP_HICON, LONG_PTR(big_icon));
+    SetClassLongPtrW(w.hwnd, GCLP_HICONSM, LONG_PTR(small_icon));
+    class_icons_ = ClassIcons{*icons, big_icon, small_icon};
+    return;
+  }
+  w.big_icon = big_icon;
+  w.small_icon = small_icon;
+  // The small one first: a big icon set on a window without a small one has the system scale
+  // a small copy of it, which the small icon would replace at once.
+  if (small_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(small_icon));
+  if (big_icon) SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(big_icon));
 }
 
 void Win32Backend::MakeWaitingOwners() {

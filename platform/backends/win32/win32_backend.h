@@ -79,6 +79,13 @@ class Win32Backend final : public Backend {
   // Makes the system's window of a record (its owner's first, where that waits): false when the
   // system refuses.
   bool MakeNativeWindow(WindowId id, NativeWindow& w);
+  // A window's icons: the class's where they are the same, else its own, sent to it.
+  void SetIcons(NativeWindow& w);
+  struct ClassIcons {
+    Icons images;
+    HICON big_icon, small_icon;  // owned
+  };
+  std::optional<ClassIcons> class_icons_;  // the first window's, taken by the class
   // The invisible owners not made yet, made.
   void MakeWaitingOwners();
   bool owner_to_make_ = false;
