@@ -149,40 +149,18 @@ GdiTextEngine::GdiTextEngine()
 }
 
 GdiTextEngine::~GdiTextEngine() {
-  FinishPreparing();
   for (auto& [key, font] : fonts_) DeleteObject(static_cast<HFONT>(font));
   part_bitmap_->Release(static_cast<HDC>(dc_));
   DeleteDC(static_cast<HDC>(dc_));
 }
 
 void GdiTextEngine::Prepare(std::vector<Font> fonts) {
-  if (prepare_called_) return;
-  prepare_called_ = true;
-  to_prepare_ = std::move(fonts);
-  preparing_ = CreateThread(nullptr, 0, MakePreparedFonts, this, 0, nullptr);
-  if (!preparing_) MakePreparedFonts(this);  // no thread to be had: made now
-}
-
-unsigned long __stdcall GdiTextEngine::MakePreparedFonts(void* engine) {
-  auto& self = *static_cast<GdiTextEngine*>(engine);
-  os::SetThreadName("text set-up");  // for profilers
-  for (const Font& f : self.to_prepare_) self.MakeFont(f, Scale());
-  return 0;
-}
-
-void GdiTextEngine::FinishPreparing() {
-  if (!preparing_) return;
-  WaitForSingleObject(static_cast<HANDLE>(preparing_), INFINITE);
-  CloseHandle(static_cast<HANDLE>(preparing_));
-  preparing_ = nullptr;
+  // Made now, on this thread: one of its own, started here, held the loader's lock while the
+  // first window was made (its start and its end), which cost more under Wine than it saved.
+  for (const Font& f : fonts) FontFor(f, Scale());
 }
 
 void* GdiTextEngine::FontFor(const Font& font, Scale scale) {
-  FinishPreparing();
-  return MakeFont(font, scale);
-}
-
-void* GdiTextEngine::MakeFont(const Font& font, Scale scale) {
   const Key key{font.face(),       font.pixel_height(),  font.weight(),
                 scale.dpi(),       font.italic(),        font.underline(),
                 font.strike_out(), font.average_width(), font.escapement()};

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <vector>
 
 #include "platform/draw/text_engine.h"
 
@@ -23,10 +22,7 @@ class GdiTextEngine final : public TextEngine {
   GdiTextEngine(const GdiTextEngine&) = delete;
   GdiTextEngine& operator=(const GdiTextEngine&) = delete;
 
-  // Makes the fonts on a thread of its own: finding a face with the Chinese characters asks GDI
-  // about several faces, which the first window need not wait for.
   void Prepare(std::vector<Font> fonts) override;
-  void FinishPreparing() override;
   void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r, const Font& font,
                 Colour c, TextFormat format, Rect text_clip) override;
   void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,
@@ -34,20 +30,14 @@ class GdiTextEngine final : public TextEngine {
   bool DrawButtonFace(const DrawTarget& target, Rect r, ButtonFace face) override;
 
  private:
-  // The GDI font of a font at a scale, made once; after what Prepare started.
+  // The GDI font of a font at a scale, made once.
   void* FontFor(const Font& font, Scale scale);
-  void* MakeFont(const Font& font, Scale scale);
-  // The thread Prepare starts (a Win32 thread procedure).
-  static unsigned long __stdcall MakePreparedFonts(void* engine);
   using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
   std::map<Key, void*> fonts_;
   // The face each named face draws in: itself, or one with the Chinese characters it lacks.
   std::map<std::wstring, std::wstring> chinese_faces_;
   bool said_fonts_missing_ = false;
-  bool prepare_called_ = false;
-  std::vector<Font> to_prepare_;
-  void* preparing_ = nullptr;  // the thread making them; the maps above are its until it ends
-  void* dc_;                   // a memory device context the drawing is done in
+  void* dc_;                                 // a memory device context the drawing is done in
   std::unique_ptr<PartBitmap> part_bitmap_;  // what it draws on
   std::unique_ptr<VisualStyle> style_;
 };
