@@ -149,7 +149,8 @@ std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* why) {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(wc.hInstance, kIconResource);
+  // No icon: the first window's become the class's (SetIcons). Registered with the resource's,
+  // the class made a small copy of it at once: opening took 6.1 ms instead of 2.9 under Wine.
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kClassName;
   if (!RegisterClassExW(&wc)) {
@@ -261,15 +262,14 @@ bool SameImage(const Image& a, const Image& b) {
 void Win32Backend::SetIcons(NativeWindow& w) {
   const Icons* icons = w.spec.icons.get();
   if (!icons) {
-    // The program's own icon, which the class no longer shows once it took another window's.
-    if (class_icons_) {
-      const HINSTANCE self = GetModuleHandleW(nullptr);
-      const auto small_icon =
-          HICON(LoadImageW(self, kIconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                           GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-      SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(small_icon));
-      SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(self, kIconResource)));
-    }
+    // The program's own icon, from its resource: the class has none, or another window's.
+    if (w.spec.invisible) return;
+    const HINSTANCE self = GetModuleHandleW(nullptr);
+    const auto small_icon =
+        HICON(LoadImageW(self, kIconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, LPARAM(small_icon));
+    SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, LPARAM(LoadIconW(self, kIconResource)));
     return;
   }
   // The class's icons already: nothing to make or to send. Each icon sent is converted and
