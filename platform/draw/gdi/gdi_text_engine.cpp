@@ -155,8 +155,8 @@ GdiTextEngine::~GdiTextEngine() {
 }
 
 void GdiTextEngine::Prepare(std::vector<Font> fonts) {
-  // Made now, on this thread: one of its own, started here, held the loader's lock while the
-  // first window was made (its start and its end), which cost more under Wine than it saved.
+  // Made now, on this thread. On a thread of its own, started here, its start and end fell
+  // inside the first window's creation and delayed it more than they saved (under Wine).
   for (const Font& f : fonts) FontFor(f, Scale());
 }
 
