@@ -263,7 +263,6 @@ void Win32Backend::SetIcons(NativeWindow& w) {
   const Icons* icons = w.spec.icons.get();
   if (!icons) {
     // The program's own icon, from its resource: the class has none, or another window's.
-    if (w.spec.invisible) return;
     const HINSTANCE self = GetModuleHandleW(nullptr);
     const auto small_icon =
         HICON(LoadImageW(self, kIconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -551,7 +550,6 @@ bool Win32Backend::WaitEvents() {
   // Nothing to do (the first frame painted and handed to the system by this very look): the
   // owner made now costs neither the start nor the first window it owns.
   if (owner_to_make_ && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) MakeWaitingOwners();
-
   bool more = NextMessage(&msg, true);
   for (int handled = 1; more; ++handled) {
     if (msg.message == WM_QUIT && !msg.hwnd) {
