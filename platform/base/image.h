@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "platform/base/geometry.h"
+#include "platform/base/pixel_memory.h"
 
 namespace platform {
+
+// A picture's pixels, zeroed as they are made (see PixelAllocator).
+using Pixels = std::vector<uint32_t, os::PixelAllocator<uint32_t>>;
 
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // 0xAARRGGBB, premultiplied
+  Pixels pixels;  // 0xAARRGGBB, premultiplied
 
   Image() = default;
-  Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h), 0) {}
+  Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h)) {}  // transparent
   bool Empty() const { return width <= 0 || height <= 0; }
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }

@@ -32,8 +32,8 @@ extern "C" void OnJpegMessage(j_common_ptr info, int level) {
 
 // Everything that outlives a longjmp lives in the caller's frame: this function holds only
 // plain C state between setjmp and the end.
-bool DecodeInto(ByteSpan data, jpeg_decompress_struct* info, ErrorManager* err,
-                std::vector<uint32_t>* pixels, int* width, int* height) {
+bool DecodeInto(ByteSpan data, jpeg_decompress_struct* info, ErrorManager* err, Pixels* pixels,
+                int* width, int* height) {
   info->err = jpeg_std_error(&err->base);
   err->base.error_exit = OnJpegError;
   err->base.emit_message = OnJpegMessage;
@@ -84,7 +84,7 @@ bool DecodeInto(ByteSpan data, jpeg_decompress_struct* info, ErrorManager* err,
 std::optional<Image> DecodeJpeg(ByteSpan data) {
   jpeg_decompress_struct info{};
   ErrorManager err{};
-  std::vector<uint32_t> pixels;
+  Pixels pixels;
   int width = 0, height = 0;
   bool ok = DecodeInto(data, &info, &err, &pixels, &width, &height);
   jpeg_destroy_decompress(&info);

@@ -6,14 +6,17 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/base/pixel_memory.h"
 #include "platform/system/system.h"
 
 extern char** environ;
@@ -68,6 +71,29 @@ bool OpenDocument(const std::string& path) {
 void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 void ReleaseFreeMemory() { malloc_trim(0); }
+
+namespace {
+// From here on the pages come from the system whole. Below it the C library's heap is the
+// faster source (its memory is mostly touched already), as it is for the C library itself.
+constexpr size_t kWholePagesFrom = 128 * 1024;
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
+  if (bytes < kWholePagesFrom) return std::calloc(1, bytes ? bytes : 1);
+  // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
+  // gives them on first touch, as any other memory.
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                 -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void FreePixelMemory(void* memory, size_t bytes) {
+  if (!memory) return;
+  if (bytes < kWholePagesFrom)
+    std::free(memory);
+  else
+    munmap(memory, bytes);
+}
 
 std::string DescriptorShortfall() {
   // Fonts need a few files open at once (a face, its configuration, caches): try for four.

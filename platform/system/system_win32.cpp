@@ -1,8 +1,10 @@
 // The system services on Windows.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/base/pixel_memory.h"
 #include "platform/system/system.h"
 #include "platform/system/utf16.h"
 
@@ -174,5 +176,10 @@ std::string AddressSpaceShortfall(unsigned long long /*needed*/) {
   // A 64-bit process has no address-space limit set by the user.
   return {};
 }
+
+// The heap's large blocks come zeroed from the system; there is no call that puts demand-zero
+// pages in place ahead of their first touch.
+void* AllocatePixelMemory(size_t bytes) { return std::calloc(1, bytes ? bytes : 1); }
+void FreePixelMemory(void* memory, size_t) { std::free(memory); }
 
 }  // namespace platform::os

@@ -1,10 +1,11 @@
 // What the operating system layer answers the same way everywhere: face names between UTF-8 and
 // code page 936 (the common ones without the system's converter, the rest through it), and the
-// parts of a path the way the system spells them.
+// parts of a path the way the system spells them; memory for pixels, zeroed at every size.
 #include "platform/system/system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+#include "platform/base/image.h"
 
 namespace {
 
@@ -82,6 +85,33 @@ TEST(SystemTest, OnlyAnOrdinaryFileIsARegularFile) {
   EXPECT_FALSE(platform::os::IsRegularFile(source + "/assets"));
   EXPECT_FALSE(platform::os::IsRegularFile(source + "/no such file"));
   EXPECT_FALSE(platform::os::IsRegularFile(""));
+}
+
+// Memory just given back is the likeliest to be handed out again: each size is written over,
+// freed, and asked for again, below and above the size from which pages come whole.
+TEST(SystemTest, PixelMemoryComesZeroedAtEverySize) {
+  for (size_t bytes : {size_t(4), size_t(64 << 10), size_t(128 << 10) - 4, size_t(128 << 10),
+                       size_t(1 << 20) + 4}) {
+    for (int round = 0; round < 2; ++round) {
+      auto* p = static_cast<unsigned char*>(platform::os::AllocatePixelMemory(bytes));
+      ASSERT_NE(p, nullptr) << bytes;
+      EXPECT_TRUE(std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; }))
+          << bytes << " bytes, round " << round;
+      std::fill(p, p + bytes, 0xAB);
+      platform::os::FreePixelMemory(p, bytes);
+    }
+  }
+  // An image, and pixels grown from nothing, read transparent black.
+  for (int round = 0; round < 2; ++round) {
+    platform::Image image(300, 200);
+    EXPECT_TRUE(
+        std::all_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p == 0; }));
+    platform::Pixels grown;
+    grown.resize(70000);
+    EXPECT_TRUE(std::all_of(grown.begin(), grown.end(), [](uint32_t p) { return p == 0; }));
+    std::fill(image.pixels.begin(), image.pixels.end(), 0xFFFFFFFFu);
+    std::fill(grown.begin(), grown.end(), 0xFFFFFFFFu);
+  }
 }
 
 TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
