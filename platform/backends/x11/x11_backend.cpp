@@ -93,6 +93,7 @@ X11Backend::~X11Backend() {
   for (auto& [id, w] : windows_) XDestroyWindow(dpy_, w.xid);
   XDestroyWindow(dpy_, leader_);
   for (auto& [n, c] : stock_cursors_) XFreeCursor(dpy_, c);
+  if (frame_gc_) xcb_free_gc(events_.xcb(), frame_gc_);
   XFlush(dpy_);
   events_.SetFilter(nullptr);
 }

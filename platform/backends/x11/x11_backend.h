@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/backends/x11/x11_connection.h"
 #include "platform/core/backend.h"
@@ -130,6 +131,11 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   bool RootPosition(const XWindowRecord& w, int* x, int* y);
   bool AskStalePositions();  // true when one was asked: the core may have news
   bool PresentExposed();     // true when a window had exposed parts
+  // A frame's parts: the pixels of `to` from the backing store, the same place of `target`;
+  // a rectangle of one pixel value.
+  void PutRows(Drawable target, int depth, const Image& backing, Rect to);
+  void FillBand(Drawable target, uint32_t pixel, Rect band);
+  uint32_t FrameGc();
   void MovedTo(WindowId id, XWindowRecord& w, int x, int y);
   void OnMapping(XEvent& e);
   void OnExpose(const XEvent& e);
@@ -144,6 +150,8 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   std::map<WindowId, XWindowRecord> windows_;
   std::unordered_map<::Window, WindowId> by_xid_;
   std::map<StockPointer, ::Cursor> stock_cursors_;
+  uint32_t frame_gc_ = 0;            // the frames' graphics context (libxcb's), made on first use
+  std::vector<uint8_t> part_bytes_;  // the part of a frame's rows being sent
   struct PendingRequest {
     ::Window reply_to;
     long serial;

@@ -12,6 +12,42 @@ namespace platform::x11 {
 namespace {
 
 constexpr int kPresentStripBytes = 32 * 1024;
+// The rows looked at together for a part of one colour: few enough that the text of a line
+// leaves the rows between lines to be filled, enough that a picture goes in few requests.
+constexpr int kBandRows = 4;
+
+// Rows [y, y + h) of r: columns [x0, x1) differ from `colour`, the rest of r's width is that
+// colour. x0 == x1 when all of it is.
+struct Band {
+  int y = 0, h = 0, x0 = 0, x1 = 0;
+  uint32_t colour = 0;
+  bool Uniform() const { return x0 == x1; }
+};
+
+Band MeasureBand(const Image& backing, Rect r, int y, int h) {
+  Band b{y, h, r.Right(), r.x, backing.Row(y)[r.x]};
+  for (int row_y = y; row_y < y + h; ++row_y) {
+    const uint32_t* row = backing.Row(row_y);
+    int left = r.x;
+    while (left < b.x0 && row[left] == b.colour) ++left;
+    b.x0 = left;
+    int right = r.Right();
+    while (right > b.x1 && row[right - 1] == b.colour) --right;
+    b.x1 = right;
+  }
+  if (b.x0 >= b.x1) b.x0 = b.x1 = r.x;
+  return b;
+}
+
+// Whether `next`, the band below `b`, can go in the same requests: both one colour, the same;
+// or both the same columns with the same colour beside them, within one strip.
+bool Joins(const Band& b, const Band& next, Rect r, int bytes_per_pixel) {
+  if (b.Uniform() || next.Uniform())
+    return b.Uniform() && next.Uniform() && b.colour == next.colour;
+  const bool margins = b.x0 > r.x || b.x1 < r.Right();
+  return b.x0 == next.x0 && b.x1 == next.x1 && (!margins || b.colour == next.colour) &&
+         (b.x1 - b.x0) * bytes_per_pixel * (b.h + next.h) <= kPresentStripBytes;
+}
 
 // One colour channel of the visual: where its bits are and how many.
 struct Channel {
@@ -92,14 +128,12 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
                    reinterpret_cast<char*>(const_cast<uint32_t*>(backing.pixels.data())),
                    unsigned(width), unsigned(height), 32, width * 4);
   if (!image) return;
-  Point from{r.x, r.y};
   const bool wrapped = SameLayout(visual, image);
   if (!wrapped) {
     image->data = nullptr;
     XDestroyImage(image);
     image = ConvertedImage(dpy_, visual, depth, backing, r);
     if (!image) return;
-    from = {0, 0};
   }
   GC gc = DefaultGC(dpy_, conn_->screen());
   // An unmapped window keeps no pixels. The first frame becomes the window's background, so the
@@ -108,19 +142,46 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
     w->first_frame =
         XCreatePixmap(dpy_, w->xid, unsigned(width), unsigned(height), unsigned(depth));
   const Drawable target = w->mapped ? w->xid : w->first_frame;
-  // In strips of 32 KiB, each written once the connection can take it whole: while a request
-  // waits to be written, libxcb reads whatever the server sends meanwhile, and under a flood
-  // that is as much as the wait is long.
-  const int rows = std::max(1, kPresentStripBytes / std::max(1, image->bytes_per_line));
-  XFlush(dpy_);
-  for (int y = 0; y < r.h; y += rows) {
-    const int h = std::min(rows, r.h - y);
+  // In strips of at most 32 KiB, each written once the connection can take it whole: while a
+  // request waits to be written, libxcb reads whatever the server sends meanwhile, and under a
+  // flood that is as much as the wait is long. Where the backing store's own layout goes out,
+  // the parts of one colour (the rows between lines of text, the margins beside them) are
+  // filled by the server instead: the gift-sources window sends a third of its bytes.
+  const int bytes_per_pixel = std::max(1, image->bits_per_pixel / 8);
+  const int strip_rows = std::max(1, kPresentStripBytes / std::max(1, image->bytes_per_line));
+  const int band_rows = wrapped ? std::min(kBandRows, strip_rows) : strip_rows;
+  auto send = [&](const Band& b) {
+    if (b.Uniform()) {
+      FillBand(target, b.colour, {r.x, b.y, r.w, b.h});
+      return;
+    }
+    if (b.x0 > r.x) FillBand(target, b.colour, {r.x, b.y, b.x0 - r.x, b.h});
+    if (b.x1 < r.Right()) FillBand(target, b.colour, {b.x1, b.y, r.Right() - b.x1, b.h});
     events_.WaitWritable();
-    XPutImage(dpy_, target, gc, image, from.x, from.y + y, r.x, r.y + y, unsigned(r.w),
-              unsigned(h));
-    XFlush(dpy_);
+    if (wrapped) {
+      PutRows(target, depth, backing, {b.x0, b.y, b.x1 - b.x0, b.h});
+    } else {
+      // A converted image is the damaged part alone, in the visual's layout: Xlib sends it.
+      XPutImage(dpy_, target, gc, image, b.x0 - r.x, b.y - r.y, b.x0, b.y, unsigned(b.x1 - b.x0),
+                unsigned(b.h));
+      XFlush(dpy_);
+    }
     events_.TakeBuffered();
+  };
+  XFlush(dpy_);
+  Band pending;
+  for (int y = r.y; y < r.Bottom(); y += band_rows) {
+    const int h = std::min(band_rows, r.Bottom() - y);
+    // Another layout is converted first: it goes as it is, whole rows.
+    const Band b = wrapped ? MeasureBand(backing, r, y, h) : Band{y, h, r.x, r.Right(), 0};
+    if (pending.h && Joins(pending, b, r, bytes_per_pixel)) {
+      pending.h += b.h;
+      continue;
+    }
+    if (pending.h) send(pending);
+    pending = b;
   }
+  if (pending.h) send(pending);
   if (!w->mapped) {
     XSetWindowBackgroundPixmap(dpy_, w->xid, w->first_frame);
   } else {
@@ -134,6 +195,47 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
   if (wrapped) image->data = nullptr;  // the pixels belong to the backing store
   XDestroyImage(image);
   XFlush(dpy_);
+}
+
+// Through libxcb rather than Xlib: with libxcb reading the events, Xlib keeps a record of every
+// request it sends until one of its own round trips, which this backend makes none of. The
+// frames are most of the requests; Xlib's queue still goes out first (libxcb asks it to), so
+// the order of all requests holds.
+void X11Backend::PutRows(Drawable target, int depth, const Image& backing, Rect to) {
+  const size_t row_bytes = size_t(to.w) * 4;
+  const uint8_t* data;
+  if (to.w == backing.width) {
+    // Whole rows lie in one piece: sent from where they are.
+    data = reinterpret_cast<const uint8_t*>(backing.Row(to.y));
+  } else {
+    // Part of each row: gathered first, into a buffer that is kept.
+    part_bytes_.resize(row_bytes * size_t(to.h));
+    for (int y = 0; y < to.h; ++y)
+      std::memcpy(part_bytes_.data() + size_t(y) * row_bytes, backing.Row(to.y + y) + to.x,
+                  row_bytes);
+    data = part_bytes_.data();
+  }
+  xcb_put_image(events_.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(target), FrameGc(),
+                uint16_t(to.w), uint16_t(to.h), int16_t(to.x), int16_t(to.y), 0, uint8_t(depth),
+                uint32_t(row_bytes * size_t(to.h)), data);
+  xcb_flush(events_.xcb());
+}
+
+void X11Backend::FillBand(Drawable target, uint32_t pixel, Rect band) {
+  // The pixel as the backing store holds it is the visual's: the layout was checked as the
+  // same. The server keeps to the drawable's depth, as it does for an image's pixels.
+  const xcb_gcontext_t gc = FrameGc();
+  xcb_change_gc(events_.xcb(), gc, XCB_GC_FOREGROUND, &pixel);
+  const xcb_rectangle_t rect{int16_t(band.x), int16_t(band.y), uint16_t(band.w), uint16_t(band.h)};
+  xcb_poly_fill_rectangle(events_.xcb(), xcb_drawable_t(target), gc, 1, &rect);
+}
+
+uint32_t X11Backend::FrameGc() {
+  if (!frame_gc_) {
+    frame_gc_ = xcb_generate_id(events_.xcb());
+    xcb_create_gc(events_.xcb(), frame_gc_, xcb_drawable_t(conn_->root()), 0, nullptr);
+  }
+  return frame_gc_;
 }
 
 }  // namespace platform::x11
