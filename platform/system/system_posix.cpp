@@ -78,8 +78,16 @@ namespace {
 constexpr size_t kWholePagesFrom = 128 * 1024;
 }  // namespace
 
+// Under AddressSanitizer every block comes from its heap, whose guard zones find a write past an
+// image's end; whole pages from the system have none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapOnly = true;
+#else
+constexpr bool kHeapOnly = false;
+#endif
+
 void* AllocatePixelMemory(size_t bytes) {
-  if (bytes < kWholePagesFrom) return std::calloc(1, bytes ? bytes : 1);
+  if (kHeapOnly || bytes < kWholePagesFrom) return std::calloc(1, bytes ? bytes : 1);
   // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
   // gives them on first touch, as any other memory.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
@@ -89,7 +97,7 @@ void* AllocatePixelMemory(size_t bytes) {
 
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
-  if (bytes < kWholePagesFrom)
+  if (kHeapOnly || bytes < kWholePagesFrom)
     std::free(memory);
   else
     munmap(memory, bytes);
