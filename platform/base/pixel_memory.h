@@ -31,13 +31,10 @@ struct PixelAllocator {
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) { FreePixelMemory(p, n * sizeof(T)); }
+  // Only the construction without a value is the allocator's own; with one, the standard's.
   template <typename U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
   }
   template <typename U>
   bool operator==(const PixelAllocator<U>&) const {

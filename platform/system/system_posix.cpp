@@ -75,19 +75,18 @@ void ReleaseFreeMemory() { malloc_trim(0); }
 namespace {
 // From here on the pages come from the system whole. Below it the C library's heap is the
 // faster source (its memory is mostly touched already), as it is for the C library itself.
-constexpr size_t kWholePagesFrom = 128 * 1024;
-}  // namespace
-
 // Under AddressSanitizer every block comes from its heap, whose guard zones find a write past an
 // image's end; whole pages from the system have none.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapOnly = true;
+constexpr bool kSanitized = true;
 #else
-constexpr bool kHeapOnly = false;
+constexpr bool kSanitized = false;
 #endif
+bool FromHeap(size_t bytes) { return kSanitized || bytes < 128 * 1024; }
+}  // namespace
 
 void* AllocatePixelMemory(size_t bytes) {
-  if (kHeapOnly || bytes < kWholePagesFrom) return std::calloc(1, bytes ? bytes : 1);
+  if (FromHeap(bytes)) return std::calloc(1, bytes ? bytes : 1);
   // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
   // gives them on first touch, as any other memory.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
@@ -97,7 +96,7 @@ void* AllocatePixelMemory(size_t bytes) {
 
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
-  if (kHeapOnly || bytes < kWholePagesFrom)
+  if (FromHeap(bytes))
     std::free(memory);
   else
     munmap(memory, bytes);
