@@ -118,40 +118,50 @@ Clock::time_point SettledAt(Display* d, Window w, const Area* region = nullptr,
 }
 
 // Waits for a window titled `title` to be mapped (watching the root's children as they come),
-// then polls its image until it has not changed for 600 ms. Times are from t0.
+// then polls its image until it has not changed for 600 ms. Times are from t0. The wait is for
+// events: asking the server again and again would take from the programs being measured the
+// server and the CPU they need.
 bool Watch(Display* d, const std::string& title, Clock::time_point t0, double* map_ms,
            double* final_ms) {
   Window root = DefaultRootWindow(d), target = 0;
+  auto viewable = [&](Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+  };
+  auto found = [&](Window w) {
+    target = w;
+    *map_ms = Ms(t0, Clock::now());
+  };
   auto deadline = Clock::now() + std::chrono::seconds(10);
+  auto next_search = Clock::now() + std::chrono::milliseconds(100);
   while (!target && Clock::now() < deadline) {
-    while (XPending(d)) {
+    while (!target && XPending(d)) {
       XEvent e;
       XNextEvent(d, &e);
-      if (e.type == CreateNotify)
-        XSelectInput(d, e.xcreatewindow.window, StructureNotifyMask | PropertyChangeMask);
-      if ((e.type == MapNotify || e.type == PropertyNotify) && TitleOf(d, e.xany.window) == title) {
-        XWindowAttributes a;
-        if (e.type == MapNotify ||
-            (XGetWindowAttributes(d, e.xany.window, &a) && a.map_state == IsViewable)) {
-          target = e.xany.window;
-          *map_ms = Ms(t0, Clock::now());
-          break;
-        }
+      if (e.type == CreateNotify) {
+        // Listened to from now on; whatever it did before is asked once.
+        const Window w = e.xcreatewindow.window;
+        XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+        if (TitleOf(d, w) == title && viewable(w)) found(w);
+      } else if ((e.type == MapNotify || e.type == PropertyNotify) &&
+                 TitleOf(d, e.xany.window) == title &&
+                 (e.type == MapNotify || viewable(e.xany.window))) {
+        found(e.xany.window);
       }
     }
-    if (!target) {
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      poll(&p, 1, 1);
-      if (Window w = FindByTitle(d, root, title)) {  // created before we listened
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) {
-          target = w;
-          *map_ms = Ms(t0, Clock::now());
-        } else {
-          XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
-        }
-      }
+    if (target) break;
+    if (Clock::now() >= next_search) {
+      // A window made before the probe listened (or below another window) is searched for,
+      // rarely.
+      if (Window w = FindByTitle(d, root, title); w && viewable(w))
+        found(w);
+      else if (w)
+        XSelectInput(d, w, StructureNotifyMask | PropertyChangeMask);
+      next_search = Clock::now() + std::chrono::milliseconds(100);
+      continue;
     }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 5);
   }
   if (!target) return false;
   *final_ms = Ms(t0, SettledAt(d, target));
