@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Which of the program's own functions run while it starts and opens the gift-sources window,
+# under openbox, alone and with the accessibility bus (as most desktops run): valgrind's
+# callgrind runs it through both, and cmake/hot_code.ld is written, the linker script that puts
+# those functions first in the code. The kernel maps the 64 KiB around each page of code first
+# run: spread over the whole file, the functions of a start map all of it; together, a little
+# more than their own size. Run it again when much code has been renamed or added; a function the
+# script does not name goes where the linker puts it, and nothing else changes.
+# Usage: bench/hot_code.sh [BUILD_DIR]   (a RelWithDebInfo build; needs valgrind)
+set -u
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+PROGRAM=$BUILD/lanshaji-gifts
+command -v valgrind >/dev/null || { echo "valgrind is not installed (apt-get install valgrind)"; exit 1; }
+source tests/e2e/lib.sh
+source tests/e2e/desktops.sh
+OUT=cmake/hot_code.ld
+
+# The functions of the program that ran in one session, in callgrind's own names.
+run_once() {
+  local name=$1 profile=$E2E_TMP/$1.callgrind pid w i
+  valgrind --tool=callgrind --callgrind-out-file="$profile" "$PROGRAM" >/dev/null 2>&1 &
+  pid=$!
+  E2E_PIDS+=($pid)
+  for i in $(seq 1 20); do w=$(win_wait "$MAIN_TITLE") && break; done
+  [ -n "${w:-}" ] || { echo "$name: no main window" >&2; return 1; }
+  sleep 2  # the picture decoded, the first frame shown
+  click_at "$w" 512 424
+  for i in $(seq 1 10); do win_wait "$GIFT_TITLE" >/dev/null && break; done
+  sleep 2
+  xdotool key Escape
+  until_slow win_gone "$GIFT_TITLE"
+  xdotool key Escape
+  wait "$pid"
+  # Code outside the section named .text (the functions this script put first) is of an
+  # unknown object to valgrind: those names are kept too, and matched with the program's below.
+  callgrind_annotate --threshold=100 "$profile" 2>/dev/null |
+    grep -F -e "[$(realpath "$PROGRAM")]" -e "[???]" >"$E2E_TMP/$name.functions"
+}
+
+# Threads take their turns differently from run to run, and with them some paths: three runs of
+# each.
+sessions=()
+for run in 1 2 3; do
+  start_desktop openbox
+  run_once "alone$run" || exit 1
+  start_desktop openbox
+  start_accessibility_bus
+  run_once "bus$run" || exit 1
+  sessions+=("alone$run" "bus$run")
+done
+
+# Each function symbol of the program, and the same names demangled, line by line.
+nm --defined-only "$PROGRAM" | awk '$2 ~ /^[tTwW]$/ {print $3}' >"$E2E_TMP/mangled"
+c++filt <"$E2E_TMP/mangled" >"$E2E_TMP/demangled"
+python3 - "$E2E_TMP" "$OUT" "${sessions[@]}" <<'EOF'
+import re, sys
+tmp, out, sessions = sys.argv[1], sys.argv[2], sys.argv[3:]
+def names(path):
+    # "  1,234 (0.5%)  file:function [object]" -> function, without callgrind's recursion mark.
+    for line in open(path):
+        line = re.sub(r"^\s*[\d,]+\s+\([\d.\s]+%\)\s+", "", line.rstrip("\n"))
+        line = re.sub(r"\s+\[[^\]]*\]$", "", line)
+        m = re.match(r"^[^:]*:(?!:)(.*)$", line)
+        yield re.sub(r"'\d+$", "", m.group(1) if m else line)
+ran, seen = [], set()
+for session in sessions:
+    ran += [n for n in names(f"{tmp}/{session}.functions") if n not in seen and not seen.add(n)]
+symbol = {}
+# A constructor or destructor has two or three symbols of one name (complete, base object): the
+# section is named after one of them, so each is listed.
+for m, d in zip(open(f"{tmp}/mangled"), open(f"{tmp}/demangled")):
+    symbol.setdefault(d.rstrip("\n"), []).append(m.strip())
+order = [s for n in ran if n in symbol for s in symbol[n] if s != "main"]
+# A thunk (a call through a second base class) lies in the section of the function it adjusts
+# for, which is named after that function.
+order += [re.sub(r"^_ZT(?:h-?n?\d+_|v-?n?\d+_-?n?\d+_)", "_Z", s) for s in order if s.startswith("_ZT")]
+with open(out, "w") as f:
+    f.write("/* Written by bench/hot_code.sh: the functions that run while the program starts and\n"
+            "   opens the gift-sources window, first in the code. */\n"
+            "SECTIONS {\n  .text.hot_first : {\n"
+            "    *crt1.o(.text) *crtbegin*.o(.text)\n"
+            "    *(.text.startup .text.startup.*)\n")
+    f.writelines(f"    *(.text.{s})\n" for s in order)
+    f.write("  }\n} INSERT BEFORE .text;\n")
+print(f"{out}: {len(order)} symbols for {len(ran)} functions that ran "
+      f"({sum(n not in symbol for n in ran)} of them not the program's)")
+EOF
