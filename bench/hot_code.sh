@@ -75,6 +75,7 @@ order = [s for n in ran if n in symbol for s in symbol[n] if s != "main"]
 # A thunk (a call through a second base class) lies in the section of the function it adjusts
 # for, which is named after that function.
 order += [re.sub(r"^_ZT(?:h-?n?\d+_|v-?n?\d+_-?n?\d+_)", "_Z", s) for s in order if s.startswith("_ZT")]
+order = list(dict.fromkeys(order))  # a function that also ran on its own is named once
 with open(out, "w") as f:
     f.write("/* Written by bench/hot_code.sh: the functions that run while the program starts and\n"
             "   opens the gift-sources window, first in the code. */\n"
