@@ -206,5 +206,10 @@ exit_code_of() {
 
 finish() {
   if [ "$FAILURES" -eq 0 ]; then echo "all checks passed"; exit 0; fi
+  # What the program said is often the whole story of a failure seen only once, in CI.
+  if [ -s "$E2E_TMP/stderr" ]; then
+    echo "# the program's standard error:"
+    head -c 4000 "$E2E_TMP/stderr" | sed 's/^/# /'
+  fi
   echo "$FAILURES check(s) failed"; exit 1
 }
