@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -101,10 +102,8 @@ void* EventStream::AwaitReply(unsigned sequence) {
   }
 }
 
-void EventStream::NoteRead(unsigned sequence) {
-  // Xlib reckons from this how far behind the server is; left where Xlib's own replies put it,
-  // every flush after some 65,000 requests would be a round trip of Xlib's, which reads the
-  // whole backlog. The sequence comes in 32 bits: the latest request with those bits is meant.
+uint64_t EventStream::Widened(unsigned sequence) {
+  // The sequence comes in 32 bits: the latest request with those bits is meant.
   uint64_t request = X_DPY_GET_REQUEST(dpy_);
   if ((request & 0xffffffff) < sequence) {
     // Requests sent through XCB since Xlib last wrote: Xlib learns their number now, or its
@@ -114,8 +113,30 @@ void EventStream::NoteRead(unsigned sequence) {
   }
   uint64_t read = (request & ~uint64_t(0xffffffff)) | sequence;
   if (read > request && read > 0xffffffff) read -= uint64_t(1) << 32;
-  if (read <= request && read > X_DPY_GET_LAST_REQUEST_READ(dpy_))
+  return read;
+}
+
+void EventStream::NoteRead(unsigned sequence) {
+  // Xlib reckons from this how far behind the server is; left where Xlib's own replies put it,
+  // every flush after some 65,000 requests would be a round trip of Xlib's, which reads the
+  // whole backlog.
+  const uint64_t read = Widened(sequence);
+  if (read <= X_DPY_GET_REQUEST(dpy_) && read > X_DPY_GET_LAST_REQUEST_READ(dpy_))
     X_DPY_SET_LAST_REQUEST_READ(dpy_, read);
+}
+
+bool EventStream::Convert(const xcb_generic_event_t* ev, XEvent* e) {
+  // Xlib's converter takes the event's serial from the last request read and the event's low 16
+  // bits. A round trip of Xlib's own (a keyboard map it loads, a property it reads) moves that
+  // past the events libxcb queued while it waited: the converter would take such an event for
+  // one 65,536 requests on and say on standard error that a sequence was lost. It converts with
+  // the event's own number, and what Xlib has read stays as far as it was.
+  const uint64_t read = X_DPY_GET_LAST_REQUEST_READ(dpy_);
+  X_DPY_SET_LAST_REQUEST_READ(dpy_, Widened(ev->full_sequence));
+  auto* wire = reinterpret_cast<xEvent*>(const_cast<xcb_generic_event_t*>(ev));
+  const bool kept = dpy_->event_vec[ev->response_type & 0x7f](dpy_, e, wire);
+  X_DPY_SET_LAST_REQUEST_READ(dpy_, std::max(read, uint64_t(X_DPY_GET_LAST_REQUEST_READ(dpy_))));
+  return kept;
 }
 
 bool EventStream::TakeBuffered() {
@@ -153,8 +174,7 @@ void EventStream::Accept(const xcb_generic_event_t* ev) {
   if (type == GenericEvent) return;  // none is selected
   XEvent e{};
   // Xlib's converter; an extension's (XKB's) may keep the event for itself and say so.
-  auto* wire = reinterpret_cast<xEvent*>(const_cast<xcb_generic_event_t*>(ev));
-  if (!dpy_->event_vec[type](dpy_, &e, wire)) return;
+  if (!Convert(ev, &e)) return;
   // Judged for room first, so that what the filter counts as kept is kept.
   const size_t limit = IsInput(e.type) ? 2 * kMaxQueued : kMaxQueued;
   if (queue_.size() >= limit) {

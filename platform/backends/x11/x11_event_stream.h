@@ -83,6 +83,10 @@ class EventStream {
   void Judge(xcb_generic_event_t* ev);  // notes its sequence, keeps it or not, frees it
   void Accept(const xcb_generic_event_t* ev);
   void NoteRead(unsigned sequence);
+  // The 64-bit number of the request a 32-bit sequence of the server's names.
+  uint64_t Widened(unsigned sequence);
+  // Xlib's XEvent of a wire event: false when an extension keeps the event for itself.
+  bool Convert(const xcb_generic_event_t* ev, XEvent* e);
   // Waits until the connection is readable or timeout_ms passes (-1: no limit).
   void WaitReadable(int timeout_ms);
 
