@@ -43,6 +43,11 @@ int main() {
       // Without a display nothing is drawn and the run time ends at once: the font set-up
       // thread is waited for first, so that no thread runs into the exit.
       if (!platform) text.FinishPreparing();
+      // Once the first window is on the screen, the texts of the windows still to come are
+      // drawn where nobody sees them: the system renders their glyphs then, not on a click.
+      if (platform)
+        platform->OfferIdleWork([&text, texts = runtime::TextsOf(forms.forms),
+                                 scale = platform->ScreenScale()] { text.WarmUp(texts, scale); });
     }
     runtime::Runtime rt(platform.get(), std::move(config), std::move(forms));
     return rt.RunProgram(StartUp);

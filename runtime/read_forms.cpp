@@ -41,4 +41,20 @@ std::vector<platform::Font> FontsOf(const std::vector<FormDescription>& forms) {
   return fonts;
 }
 
+std::vector<platform::FontText> TextsOf(const std::vector<FormDescription>& forms) {
+  std::vector<platform::FontText> texts;
+  for (const FormDescription& form : forms)
+    for (const Unit& unit : form.units) {
+      const auto& settings = unit.Kind().settings;
+      const auto font = std::find_if(settings.begin(), settings.end(), [](const SettingDef& s) {
+        return s.type == SettingType::kFont;
+      });
+      if (font == settings.end()) continue;  // a unit that draws no text of its own
+      for (const SettingDef& s : settings)
+        if (s.type == SettingType::kText && !unit.Text(s.number).empty())
+          texts.push_back({FontOf(unit.Data(font->number)), unit.Text(s.number)});
+    }
+  return texts;
+}
+
 }  // namespace runtime

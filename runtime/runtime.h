@@ -18,6 +18,7 @@
 
 #include "platform/core/platform.h"
 #include "platform/draw/font.h"
+#include "platform/draw/text_engine.h"
 #include "runtime/form_loader.h"
 #include "runtime/form_model.h"
 #include "runtime/handlers.h"
@@ -63,6 +64,8 @@ struct FormsRead {
 FormsRead ReadForms(const RuntimeConfig& config);
 // The fonts the units of these forms draw with, each once, the default GUI font first.
 std::vector<platform::Font> FontsOf(const std::vector<FormDescription>& forms);
+// Every text a unit draws in its own font, with that font.
+std::vector<platform::FontText> TextsOf(const std::vector<FormDescription>& forms);
 
 // A window that exists now, built from its description.
 struct LoadedWindow {

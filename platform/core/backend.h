@@ -12,6 +12,7 @@
 // says in Capabilities, and the core takes the other path.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,6 +178,9 @@ class Backend {
   // Blocks until native events have been handled; false when no more can ever come (the
   // connection is gone, or a headless script has run out).
   virtual bool WaitEvents() = 0;
+  // Work that only saves time later, run once the first time nothing is waiting to be handled
+  // (the first frame shown); a backend may as well drop it.
+  virtual void OfferIdleWork(std::function<void()> /*work*/) {}
 };
 
 }  // namespace platform

@@ -134,6 +134,8 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   // before each and after each wait) and returns nothing, or until a quit arrives and returns its
   // exit code.
   std::optional<int32_t> RunLoopUntil(const std::function<bool()>& done);
+  // Work that only saves time later (see Backend::OfferIdleWork).
+  void OfferIdleWork(std::function<void()> work) { backend_->OfferIdleWork(std::move(work)); }
 
   // The accessible tree: the application, its visible top-level windows (a modal one as a
   // dialog) named by their titles, and under each the windows that describe themselves.

@@ -1,6 +1,8 @@
 // Form descriptions: the loader's checks, and windows built from small test forms.
 #include "program/program.h"
 #include "runtime/form_loader.h"
+#include "runtime/program_interface.h"
+#include "runtime/resources.h"
 #include "tests/support/runtime_support.h"
 
 namespace {
@@ -275,6 +277,31 @@ TEST(WindowBuildTest, TabMovesTheFocusInFocusOrder) {
   auto b = [&](const char* name) { return t.Control(kTest, name); };
   EXPECT_EQ(seen, (std::vector<platform::WindowId>{b("按钮3"), b("按钮2"), b("按钮1"), b("按钮3"),
                                                    b("按钮1")}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the start draws ahead of the windows still to come: every caption a unit draws, with the
+// font it draws it in, and nothing the system draws (the titles).
+TEST(FormLoaderTest, TheTextsDrawnAheadAreTheCaptionsInTheirFonts) {
+  const runtime::FormsRead read = runtime::ReadForms(runtime::EmbeddedConfig(ProgramHandlers()));
+  ASSERT_EQ(read.error, "");
+  const std::vector<platform::FontText> texts = runtime::TextsOf(read.forms);
+  auto find = [&](const std::string& text) {
+    return std::find_if(texts.begin(), texts.end(),
+                        [&](const platform::FontText& t) { return t.text == text; });
+  };
+  ASSERT_NE(find("单击我获取礼包"), texts.end());
+  EXPECT_TRUE(find("单击我获取礼包")->font.underline());
+  EXPECT_EQ(find("单击我获取礼包")->font.face(), "宋体");
+  ASSERT_NE(find("玩家交流群 246813579"), texts.end());
+  EXPECT_EQ(find("玩家交流群 246813579")->font.pixel_height(), 12);
+  EXPECT_EQ(find("蓝砂纪礼包大全"), texts.end()) << "a title, which the system draws";
+  EXPECT_EQ(find("部分礼包仅供参考"), texts.end()) << "a title, which the system draws";
+  // The main window's five captions and the gift-sources window's eleven.
+  EXPECT_EQ(texts.size(), 5u + 11u);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class Win32Backend final : public Backend {
   void AnswerRequest(uint32_t token, int32_t answer) override;
   void ForgetRequest(uint32_t token) override { answers_.erase(token); }
   bool WaitEvents() override;
+  void OfferIdleWork(std::function<void()> work) override { idle_work_ = std::move(work); }
 
   // The window message another process sends to ask a label (wParam: the control id; lParam:
   // the two integers, a in the high 32 bits); SendMessage returns the answer in its low 32 bits
@@ -89,6 +90,7 @@ class Win32Backend final : public Backend {
   // The invisible owners not made yet, made.
   void MakeWaitingOwners();
   bool owner_to_make_ = false;
+  std::function<void()> idle_work_;  // run at the first look that finds nothing waiting
   // Where the system's frame goes: around `client`'s size, centred on the classic outer
   // rectangle, or by the centring formula on the primary monitor for a centred window.
   RECT FrameFor(const NativeWindow& w, Rect outer, Rect client) const;

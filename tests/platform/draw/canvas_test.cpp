@@ -91,4 +91,22 @@ TEST(CanvasTest, TextIsClippedAndMnemonicsAreStripped) {
   EXPECT_FALSE(ink_outside) << "text that does not fit is cut at the rectangle";
 }
 
+// Drawing texts ahead where nobody sees them changes nothing that is drawn after.
+TEST(CanvasTest, TextAfterTheWarmUpLooksAsBefore) {
+  auto draw = [] {
+    Surface s;
+    {
+      Canvas c(s.s, {0, 0}, {0, 0, 20, 12}, Scale(), SystemTextEngine());
+      c.FillRect({0, 0, 20, 12}, Rgb(200, 220, 240));
+      c.DrawText("礼包", {0, 0, 20, 12}, Font::DefaultGui(), 0, {});
+    }
+    return s.s.pixels;
+  };
+  const auto before = draw();
+  SystemTextEngine().WarmUp(
+      {{Font::DefaultGui(), "单击我获取礼包，礼包大全由玩家整理"}, {Font::DefaultGui(), ""}},
+      Scale(144));
+  EXPECT_EQ(draw(), before);
+}
+
 }  // namespace
