@@ -1,6 +1,7 @@
 #include <map>
 #include <string>
 
+#include "platform/system/system.h"
 #include "runtime/resources.h"
 
 namespace runtime {
@@ -26,6 +27,11 @@ RuntimeConfig EmbeddedConfig(std::span<const HandlerEntry> handlers) {
   auto icon = assets.find("program_icon.ico");
   config.default_icon = icon == assets.end() ? nullptr : &icon->second;
   return config;
+}
+
+void ReleaseEmbeddedFiles() {
+  for (const auto files : {EmbeddedForms(), EmbeddedAssets()})
+    for (const EmbeddedFile& f : files) platform::os::ReleaseReadOnlyPages(f.bytes);
 }
 
 }  // namespace runtime

@@ -32,6 +32,7 @@ int main() {
   // display opens and the first window is built.
   try {
     runtime::FormsRead forms = runtime::ReadForms(config);
+    runtime::ReleaseEmbeddedFiles();
     std::unique_ptr<platform::Platform> platform;
     // Too little address space: no thread is started and no library set up; the run time ends
     // at once with the reason, as it does without a display.

@@ -19,4 +19,8 @@ std::span<const EmbeddedFile> EmbeddedAssets();
 // The run time's configuration from the embedded files and the program's handlers.
 RuntimeConfig EmbeddedConfig(std::span<const HandlerEntry> handlers);
 
+// Once the configuration has copied the assets and the forms have been read, the embedded
+// files' pages go out of the program's memory (the executable's file keeps them).
+void ReleaseEmbeddedFiles();
+
 }  // namespace runtime

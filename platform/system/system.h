@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,11 @@ void SetThreadName(const char* name);
 // Gives the memory the allocator holds free back to the system: called once start-up's
 // transient allocations (form data read, pictures decoded, fonts set up) are over.
 void ReleaseFreeMemory();
+
+// Takes the whole pages of these bytes out of the process's memory: for read-only data of the
+// executable (never written, so the file holds it as it was) that has been read and is not
+// needed again. Read again, a page comes back from the file, as on its first read.
+void ReleaseReadOnlyPages(std::span<const uint8_t> bytes);
 
 // Text between UTF-8 and code page 936; nothing when a byte sequence is invalid.
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936);

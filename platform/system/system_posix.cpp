@@ -72,6 +72,21 @@ void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name);
 
 void ReleaseFreeMemory() { malloc_trim(0); }
 
+void ReleaseReadOnlyPages(std::span<const uint8_t> bytes) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(bytes.data()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(bytes.data()) + bytes.size()) & ~(page - 1);
+  if (begin >= end) return;
+  void* const pages = reinterpret_cast<void*>(begin);
+  // First a mapping of their own (read-ahead set apart): the kernel's fault-around, which maps
+  // the cached pages around a page that faults, stops at a mapping's edge, and a later fault on
+  // a neighbouring page would otherwise map these back.
+  madvise(pages, end - begin, MADV_RANDOM);
+  // A private mapping's page that was never written is dropped and read from the file again if
+  // it is used: for the read-only data this is called for, the same bytes.
+  madvise(pages, end - begin, MADV_DONTNEED);
+}
+
 namespace {
 // From here on the pages come from the system whole. Below it the C library's heap is the
 // faster source (its memory is mostly touched already), as it is for the C library itself.

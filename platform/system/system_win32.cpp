@@ -120,6 +120,9 @@ bool OpenDocument(const std::string& path) {
 
 void ReleaseFreeMemory() {}  // the heap gives freed ranges back by itself
 
+// The image's pages are the system's to trim from the working set; nothing is asked.
+void ReleaseReadOnlyPages(std::span<const uint8_t>) {}
+
 std::string DescriptorShortfall() { return {}; }  // handles are not counted out so sparingly
 
 void SetThreadName(const char* name) {

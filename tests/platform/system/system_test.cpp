@@ -15,6 +15,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "platform/base/image.h"
@@ -113,6 +117,57 @@ TEST(SystemTest, PixelMemoryComesZeroedAtEverySize) {
     std::fill(grown.begin(), grown.end(), 0xFFFFFFFFu);
   }
 }
+
+#ifndef _WIN32
+// The resident kilobytes of the mappings inside [start, start + size), as the kernel counts them.
+long ResidentKib(const void* start, size_t size) {
+  std::ifstream smaps("/proc/self/smaps");
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = uintptr_t(start), to = (from + size + page - 1) & ~(page - 1);
+  bool in = false;
+  long kib = 0;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2)  // a mapping's first line
+      in = begin >= from && end <= to;
+    else if (in && line.rfind("Rss:", 0) == 0)
+      kib += std::stol(line.substr(4));
+  }
+  return kib;
+}
+
+// Read-only file pages, read and then released, count no more in the process's memory (all but
+// the two pages the bytes only share), not even once a neighbouring page faults (the kernel maps
+// cached pages around a fault), and read the same when they are read again.
+TEST(SystemTest, ReleasedReadOnlyPagesLeaveTheProcessAndReadTheSame) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t size = 16 * page + 100;
+  std::vector<uint8_t> content(size);
+  for (size_t i = 0; i < size; ++i) content[i] = uint8_t(i * 7 + i / 4096);
+  const std::string path = testing::TempDir() + "/read_only_pages";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(content.data()), std::streamsize(size));
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  ASSERT_TRUE(std::equal(content.begin(), content.end(), bytes));
+  const long kib = long(page / 1024);
+  EXPECT_EQ(ResidentKib(mapped, size), 17 * kib);
+
+  platform::os::ReleaseReadOnlyPages({bytes + 100, size - 100});
+  EXPECT_EQ(ResidentKib(mapped, size), 2 * kib);
+  // The first page, dropped and read again, faults next to the released ones.
+  madvise(mapped, page, MADV_DONTNEED);
+  EXPECT_EQ(*static_cast<const volatile uint8_t*>(mapped), content[0]);
+  EXPECT_EQ(ResidentKib(mapped, size), 2 * kib) << "the released pages were mapped back";
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes));
+  munmap(mapped, size);
+  std::filesystem::remove(path);
+}
+#endif
 
 TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
   EXPECT_NE(platform::os::ChangeDirectory(SOURCE_DIR "/no such directory"), "");
