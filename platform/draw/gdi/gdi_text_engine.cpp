@@ -167,6 +167,7 @@ void GdiTextEngine::WarmUp(const std::vector<FontText>& texts, Scale scale) {
   constexpr int kPiece = 8;  // characters
   int em = 0;
   for (const FontText& t : texts) em = std::max(em, t.font.pixel_height());
+  em = std::min(em, 256);  // a larger font's glyphs are rendered in part: the image stays small
   const Rect box{0, 0, em * (kPiece + 1), em * 2};
   const Rect device = scale.ToDevice(box);
   Image scratch(device.w, device.h);
