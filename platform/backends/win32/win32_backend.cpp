@@ -547,12 +547,13 @@ bool Win32Backend::WaitEvents() {
   ++waiting_;
   // GetMessage blocks without a timeout: an idle program wakes for nothing.
   MSG msg;
-  // Nothing to do (the first frame painted and handed to the system by this very look): the
-  // owner made now costs neither the start nor the first window it owns.
-  if (owner_to_make_ && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) MakeWaitingOwners();
-  // The same look, under Wine, has handed the painted windows to the X server first.
-  if (idle_work_ && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
-    std::exchange(idle_work_, {})();
+  // Nothing to do (the first frame painted and handed to the system by this very look, under
+  // Wine to the X server too): the owner made now costs neither the start nor the first window
+  // it owns, and the idle work delays nothing the user sees.
+  if ((owner_to_make_ || idle_work_) && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (owner_to_make_) MakeWaitingOwners();
+    if (idle_work_) std::exchange(idle_work_, {})();
+  }
   bool more = NextMessage(&msg, true);
   for (int handled = 1; more; ++handled) {
     if (msg.message == WM_QUIT && !msg.hwnd) {

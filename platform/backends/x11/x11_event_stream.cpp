@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <xcb/xcbext.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -116,26 +115,27 @@ uint64_t EventStream::Widened(unsigned sequence) {
   return read;
 }
 
-void EventStream::NoteRead(unsigned sequence) {
+uint64_t EventStream::NoteRead(unsigned sequence) {
   // Xlib reckons from this how far behind the server is; left where Xlib's own replies put it,
   // every flush after some 65,000 requests would be a round trip of Xlib's, which reads the
   // whole backlog.
   const uint64_t read = Widened(sequence);
   if (read <= X_DPY_GET_REQUEST(dpy_) && read > X_DPY_GET_LAST_REQUEST_READ(dpy_))
     X_DPY_SET_LAST_REQUEST_READ(dpy_, read);
+  return read;
 }
 
-bool EventStream::Convert(const xcb_generic_event_t* ev, XEvent* e) {
+bool EventStream::Convert(const xcb_generic_event_t* ev, uint64_t request, XEvent* e) {
   // Xlib's converter takes the event's serial from the last request read and the event's low 16
   // bits. A round trip of Xlib's own (a keyboard map it loads, a property it reads) moves that
   // past the events libxcb queued while it waited: the converter would take such an event for
   // one 65,536 requests on and say on standard error that a sequence was lost. It converts with
   // the event's own number, and what Xlib has read stays as far as it was.
   const uint64_t read = X_DPY_GET_LAST_REQUEST_READ(dpy_);
-  X_DPY_SET_LAST_REQUEST_READ(dpy_, Widened(ev->full_sequence));
+  X_DPY_SET_LAST_REQUEST_READ(dpy_, request);
   auto* wire = reinterpret_cast<xEvent*>(const_cast<xcb_generic_event_t*>(ev));
   const bool kept = dpy_->event_vec[ev->response_type & 0x7f](dpy_, e, wire);
-  X_DPY_SET_LAST_REQUEST_READ(dpy_, std::max(read, uint64_t(X_DPY_GET_LAST_REQUEST_READ(dpy_))));
+  X_DPY_SET_LAST_REQUEST_READ(dpy_, read);
   return kept;
 }
 
@@ -159,12 +159,11 @@ bool EventStream::ReadOne() {
 }
 
 void EventStream::Judge(xcb_generic_event_t* ev) {
-  NoteRead(ev->full_sequence);
-  Accept(ev);
+  Accept(ev, NoteRead(ev->full_sequence));
   std::free(ev);
 }
 
-void EventStream::Accept(const xcb_generic_event_t* ev) {
+void EventStream::Accept(const xcb_generic_event_t* ev, uint64_t request) {
   const int type = ev->response_type & 0x7f;
   if (type == 0) {
     // An error of a request whose reply nobody waits for: Xlib's requests are sent that way.
@@ -174,7 +173,7 @@ void EventStream::Accept(const xcb_generic_event_t* ev) {
   if (type == GenericEvent) return;  // none is selected
   XEvent e{};
   // Xlib's converter; an extension's (XKB's) may keep the event for itself and say so.
-  if (!Convert(ev, &e)) return;
+  if (!Convert(ev, request, &e)) return;
   // Judged for room first, so that what the filter counts as kept is kept.
   const size_t limit = IsInput(e.type) ? 2 * kMaxQueued : kMaxQueued;
   if (queue_.size() >= limit) {

@@ -81,12 +81,15 @@ class EventStream {
   // none.
   bool ReadOne();
   void Judge(xcb_generic_event_t* ev);  // notes its sequence, keeps it or not, frees it
-  void Accept(const xcb_generic_event_t* ev);
-  void NoteRead(unsigned sequence);
+  // The event read as the answer to `request` (its number, as NoteRead widens it).
+  void Accept(const xcb_generic_event_t* ev, uint64_t request);
+  // Notes a sequence the server has answered; returns the request it names.
+  uint64_t NoteRead(unsigned sequence);
   // The 64-bit number of the request a 32-bit sequence of the server's names.
   uint64_t Widened(unsigned sequence);
-  // Xlib's XEvent of a wire event: false when an extension keeps the event for itself.
-  bool Convert(const xcb_generic_event_t* ev, XEvent* e);
+  // Xlib's XEvent of a wire event that followed `request`: false when an extension keeps the
+  // event for itself.
+  bool Convert(const xcb_generic_event_t* ev, uint64_t request, XEvent* e);
   // Waits until the connection is readable or timeout_ms passes (-1: no limit).
   void WaitReadable(int timeout_ms);
 
