@@ -90,12 +90,18 @@ constexpr BackendRow kBackends[] = {
     {"x11", OpenX11, AlwaysTried},
 };
 
+// Where the code that runs while the program waits for events ends, when the executable is
+// linked with it first (cmake/hot_code.ld); null otherwise.
+extern "C" __attribute__((weak, visibility("hidden"))) const char lanshaji_waiting_code_end[];
+
 SystemParts Parts(PollingBackend* polling) {
   SystemParts parts;
   parts.text = &SystemTextEngine();
   parts.open_sound = [](std::string* why) -> std::unique_ptr<SoundPlayer> {
     return SdlSoundPlayer::Open(why);
   };
+  // The code that started the program does not run again.
+  parts.start_up_over = [] { os::ReleaseExecutablePages(lanshaji_waiting_code_end); };
   if (polling) {
     // Only when someone listens (bus_publisher.h): otherwise ATK and its bridge are never loaded.
     parts.start_accessibility = [polling](Platform& p) { return StartBusPublisher(p, polling); };

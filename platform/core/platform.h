@@ -44,6 +44,9 @@ struct SystemParts {
   // The publisher of the accessible tree, started on the first wait for events; nothing when no
   // assistive technology can listen.
   std::function<std::unique_ptr<AccessibilityPublisher>(Platform&)> start_accessibility;
+  // Run once start-up is over (the first wait for events, the publisher started): what only
+  // start-up used goes back to the system.
+  std::function<void()> start_up_over;
   // The system's own error message box, which runs until dismissed; null: the platform draws
   // one (controls/error_box.h).
   std::function<void(std::string_view title, std::string_view message)> error_box;
@@ -185,10 +188,11 @@ class Platform final : public WindowTable, public MessageQueue, public WindowSou
   std::function<bool(const Message&)> key_hook_;
   AccessibleNode AccessibleNodeOf(WindowId id);
   void PublishAccessibleTree();
+  void FinishStartUp();
   std::string application_name_;
   // Started on the first wait when the display has an accessibility bus.
   std::unique_ptr<AccessibilityPublisher> accessibility_;
-  bool accessibility_checked_ = false;
+  bool started_up_ = false;
   std::function<void(WindowId)> activation_hook_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "platform/core/platform.h"
 #include "platform/core/window_table.h"
-#include "platform/system/system.h"
 
 namespace platform {
 
@@ -62,14 +61,6 @@ AccessibleNode Platform::AccessibleNodeOf(WindowId id) {
 }
 
 void Platform::PublishAccessibleTree() {
-  if (!accessibility_checked_) {
-    // Once the first windows exist: an assistive technology finds them when it looks. Start-up
-    // is over here too, and what it allocated for a while goes back to the system.
-    accessibility_checked_ = true;
-    os::ReleaseFreeMemory();
-    if (parts_.start_accessibility) accessibility_ = parts_.start_accessibility(*this);
-    return;
-  }
   if (accessibility_) accessibility_->Sync();
 }
 

@@ -82,6 +82,13 @@ void ReleaseFreeMemory();
 // needed again. Read again, a page comes back from the file, as on its first read.
 void ReleaseReadOnlyPages(std::span<const uint8_t> bytes);
 
+// Takes the executable's code and constants out of the process's memory, as far as they are as
+// the file holds them: called once start-up is over, so that only what runs or is read again
+// comes back (from the file, as the first time). A page that was written stays as it is. The
+// pages of the segment that holds first_part_end, from its start up to there (the code that
+// runs while the program waits, linked first), come back apart from the rest.
+void ReleaseExecutablePages(const void* first_part_end = nullptr);
+
 // Text between UTF-8 and code page 936; nothing when a byte sequence is invalid.
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936);
 std::optional<std::string> Utf8ToCp936(std::string_view utf8);

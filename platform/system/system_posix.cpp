@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <limits.h>
+#include <link.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/pixel_memory.h"
 #include "platform/system/system.h"
@@ -85,6 +87,72 @@ void ReleaseReadOnlyPages(std::span<const uint8_t> bytes) {
   // A private mapping's page that was never written is dropped and read from the file again if
   // it is used: for the read-only data this is called for, the same bytes.
   madvise(pages, end - begin, MADV_DONTNEED);
+}
+
+namespace {
+
+struct PageRange {
+  uintptr_t begin, end;
+};
+
+// The executable's segments that are mapped without write access: its code and constants.
+int CollectUnwritableSegments(dl_phdr_info* info, size_t, void* out) {
+  auto* ranges = static_cast<std::vector<PageRange>*>(out);
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) || segment.p_memsz == 0) continue;
+    const uintptr_t begin = (info->dlpi_addr + segment.p_vaddr) & ~(page - 1);
+    const uintptr_t end =
+        (info->dlpi_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
+    ranges->push_back({begin, end});
+  }
+  return 1;  // the first object listed is the executable itself
+}
+
+// From /proc/self/pagemap: a page that is present as anonymous memory, or swapped out, was
+// written (a debugger's breakpoint, a probe's), and the file no longer holds what it holds.
+constexpr uint64_t kPagePresent = 1ull << 63, kPageSwapped = 1ull << 62, kPageOfFile = 1ull << 61;
+bool Written(uint64_t entry) {
+  return (entry & kPageSwapped) || ((entry & kPagePresent) && !(entry & kPageOfFile));
+}
+
+}  // namespace
+
+void ReleaseExecutablePages(const void* first_part_end) {
+  std::vector<PageRange> segments;
+  dl_iterate_phdr(CollectUnwritableSegments, &segments);
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return;  // without it a written page cannot be told apart: nothing is released
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  std::vector<uint64_t> entries;
+  for (const PageRange& segment : segments) {
+    const uintptr_t part_end = (uintptr_t(first_part_end) + page - 1) & ~(page - 1);
+    // The first part becomes a mapping of its own (read-ahead set apart): the kernel's
+    // fault-around, which maps the cached pages of the 64 KiB around a page that faults, stops
+    // at a mapping's edge, so what runs there maps back its own pages and not the rest.
+    if (part_end > segment.begin && part_end < segment.end)
+      madvise(reinterpret_cast<void*>(segment.begin), part_end - segment.begin, MADV_RANDOM);
+    const size_t pages = (segment.end - segment.begin) / page;
+    entries.assign(pages, 0);
+    const ssize_t want = ssize_t(pages * sizeof(uint64_t));
+    if (pread(pagemap, entries.data(), size_t(want),
+              off_t(segment.begin / page * sizeof(uint64_t))) != want)
+      continue;
+    // Each run of pages as the file holds them goes at once; a written page stays.
+    for (size_t first = 0; first < pages;) {
+      if (Written(entries[first])) {
+        ++first;
+        continue;
+      }
+      size_t last = first;
+      while (last < pages && !Written(entries[last])) ++last;
+      madvise(reinterpret_cast<void*>(segment.begin + first * page), (last - first) * page,
+              MADV_DONTNEED);
+      first = last;
+    }
+  }
+  close(pagemap);
 }
 
 namespace {

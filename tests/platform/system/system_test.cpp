@@ -167,6 +167,61 @@ TEST(SystemTest, ReleasedReadOnlyPagesLeaveTheProcessAndReadTheSame) {
   munmap(mapped, size);
   std::filesystem::remove(path);
 }
+// The pagemap entry of the page that holds this address: present, of a file, swapped.
+uint64_t PageEntry(const void* address) {
+  const int fd = open("/proc/self/pagemap", O_RDONLY);
+  uint64_t entry = 0;
+  const off_t at = off_t(uintptr_t(address) / uintptr_t(sysconf(_SC_PAGESIZE)) * sizeof entry);
+  if (fd >= 0 && pread(fd, &entry, sizeof entry, at) != sizeof entry) entry = 0;
+  if (fd >= 0) close(fd);
+  return entry;
+}
+constexpr uint64_t kPresent = 1ull << 63, kOfFile = 1ull << 61;
+
+// Constants of this test's own executable: whole pages, two of the kernel's 64 KiB fault-around
+// windows, with nothing else in them.
+constexpr size_t kConstantPages = 32;
+struct alignas(65536) Constants {
+  uint8_t bytes[kConstantPages * 4096];
+};
+constexpr Constants MakeConstants() {
+  Constants c{};
+  for (size_t i = 0; i < sizeof c.bytes; ++i) c.bytes[i] = uint8_t(i * 13 + i / 4096 + 1);
+  return c;
+}
+const Constants kConstants = MakeConstants();
+
+// The executable's pages go, and come back from the file as they were; a page written since
+// (as a debugger writes a breakpoint) keeps what was written. The first part comes back on its
+// own: a page read there maps no page of the rest back.
+TEST(SystemTest, TheExecutablesPagesGoButAWrittenOneStays) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(page, 4096u);
+  const volatile uint8_t* bytes = kConstants.bytes;
+  unsigned sum = 0;
+  for (size_t i = 0; i < sizeof kConstants.bytes; i += page) sum += bytes[i];
+  EXPECT_NE(sum, 0u);
+  ASSERT_TRUE(PageEntry(kConstants.bytes + 20 * page) & kPresent);
+  uint8_t* written = const_cast<uint8_t*>(kConstants.bytes) + 25 * page;
+  ASSERT_EQ(mprotect(written, page, PROT_READ | PROT_WRITE), 0);
+  written[7] = uint8_t(~kConstants.bytes[25 * page + 7]);
+  ASSERT_EQ(mprotect(written, page, PROT_READ), 0);
+  const uint8_t wrote = written[7];
+
+  platform::os::ReleaseExecutablePages(kConstants.bytes + 8 * page);
+
+  EXPECT_FALSE(PageEntry(kConstants.bytes + 20 * page) & kPresent) << "the page was not released";
+  EXPECT_EQ(PageEntry(written) & (kPresent | kOfFile), kPresent);
+  EXPECT_EQ(*static_cast<volatile uint8_t*>(written + 7), wrote);
+  EXPECT_EQ(bytes[2 * page], MakeConstants().bytes[2 * page]);
+  EXPECT_FALSE(PageEntry(kConstants.bytes + 10 * page) & kPresent)
+      << "the first part's fault mapped the rest back";
+  const Constants as_built = MakeConstants();
+  for (size_t i = 0; i < sizeof kConstants.bytes; ++i) {
+    if (i == 25 * page + 7) continue;
+    ASSERT_EQ(bytes[i], as_built.bytes[i]) << "at byte " << i;
+  }
+}
 #endif
 
 TEST(SystemTest, ChangingToAMissingDirectorySaysWhy) {
