@@ -381,11 +381,11 @@ int32_t Platform::Send(const Message& m) { return Deliver(m.window, m); }
 
 void Platform::FinishStartUp() {
   started_up_ = true;
-  // What start-up allocated for a while goes back to the system.
-  os::ReleaseFreeMemory();
   // Once the first windows exist: an assistive technology finds them when it looks.
   if (parts_.start_accessibility) accessibility_ = parts_.start_accessibility(*this);
   if (parts_.start_up_over) parts_.start_up_over();
+  // What start-up allocated for a while goes back to the system.
+  os::ReleaseFreeMemory();
 }
 
 bool Platform::AwaitMore() {

@@ -117,6 +117,33 @@ bool Written(uint64_t entry) {
   return (entry & kPageSwapped) || ((entry & kPagePresent) && !(entry & kPageOfFile));
 }
 
+// Drops the pages of a range that are as the file holds them, each run at once; a written page
+// stays, and so does every page the page map cannot be read for. The map is read a piece at a
+// time, into a buffer on the stack.
+void ReleaseUnwrittenPages(int pagemap, PageRange range) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uint64_t entries[512];
+  uintptr_t run = 0;  // where the run of unwritten pages being gathered began, or 0
+  auto release_run = [&run](uintptr_t end) {
+    if (run) madvise(reinterpret_cast<void*>(run), end - run, MADV_DONTNEED);
+    run = 0;
+  };
+  uintptr_t at = range.begin;
+  while (at < range.end) {
+    const size_t pages = std::min<size_t>(std::size(entries), (range.end - at) / page);
+    const ssize_t want = ssize_t(pages * sizeof(uint64_t));
+    if (pages == 0) break;  // a range that ends inside a page: its last part stays
+    if (pread(pagemap, entries, size_t(want), off_t(at / page * sizeof(uint64_t))) != want) break;
+    for (size_t i = 0; i < pages; ++i, at += page) {
+      if (Written(entries[i]))
+        release_run(at);
+      else if (!run)
+        run = at;
+    }
+  }
+  release_run(at);  // the end, or the first page whose entry could not be read
+}
+
 }  // namespace
 
 void ReleaseExecutablePages(const void* first_part_end) {
@@ -125,32 +152,14 @@ void ReleaseExecutablePages(const void* first_part_end) {
   const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
   if (pagemap < 0) return;  // without it a written page cannot be told apart: nothing is released
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  std::vector<uint64_t> entries;
+  const uintptr_t part_end = (uintptr_t(first_part_end) + page - 1) & ~(page - 1);
   for (const PageRange& segment : segments) {
-    const uintptr_t part_end = (uintptr_t(first_part_end) + page - 1) & ~(page - 1);
     // The first part becomes a mapping of its own (read-ahead set apart): the kernel's
     // fault-around, which maps the cached pages of the 64 KiB around a page that faults, stops
     // at a mapping's edge, so what runs there maps back its own pages and not the rest.
     if (part_end > segment.begin && part_end < segment.end)
       madvise(reinterpret_cast<void*>(segment.begin), part_end - segment.begin, MADV_RANDOM);
-    const size_t pages = (segment.end - segment.begin) / page;
-    entries.assign(pages, 0);
-    const ssize_t want = ssize_t(pages * sizeof(uint64_t));
-    if (pread(pagemap, entries.data(), size_t(want),
-              off_t(segment.begin / page * sizeof(uint64_t))) != want)
-      continue;
-    // Each run of pages as the file holds them goes at once; a written page stays.
-    for (size_t first = 0; first < pages;) {
-      if (Written(entries[first])) {
-        ++first;
-        continue;
-      }
-      size_t last = first;
-      while (last < pages && !Written(entries[last])) ++last;
-      madvise(reinterpret_cast<void*>(segment.begin + first * page), (last - first) * page,
-              MADV_DONTNEED);
-      first = last;
-    }
+    ReleaseUnwrittenPages(pagemap, segment);
   }
   close(pagemap);
 }
