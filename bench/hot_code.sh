@@ -41,6 +41,7 @@ run_once() {
   xdotool key Escape
   wait "$pid"
   # callgrind numbers the parts it dumps; what is left at the end goes into the file itself.
+  [ -f "$profile.3" ] || { echo "$name: callgrind wrote no three parts" >&2; return 1; }
   set -- "$profile.1" "$profile.2" "$profile.3" "$profile"
   for part in $PARTS; do
     # Code outside the section named .text (the functions this script put first) is of an
