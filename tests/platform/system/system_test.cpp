@@ -202,17 +202,20 @@ TEST(SystemTest, TheExecutablesPagesGoButAWrittenOneStays) {
   for (size_t i = 0; i < sizeof kConstants.bytes; i += page) sum += bytes[i];
   EXPECT_NE(sum, 0u);
   ASSERT_TRUE(PageEntry(kConstants.bytes + 20 * page) & kPresent);
-  uint8_t* written = const_cast<uint8_t*>(kConstants.bytes) + 25 * page;
-  ASSERT_EQ(mprotect(written, page, PROT_READ | PROT_WRITE), 0);
-  written[7] = uint8_t(~kConstants.bytes[25 * page + 7]);
-  ASSERT_EQ(mprotect(written, page, PROT_READ), 0);
-  const uint8_t wrote = written[7];
+  // Through a pointer the compiler cannot trace to the constant: a store to a constant object
+  // is one it may leave out.
+  uint8_t* volatile opaque = const_cast<uint8_t*>(kConstants.bytes) + 25 * page;
+  volatile uint8_t* written = opaque;
+  ASSERT_EQ(mprotect(opaque, page, PROT_READ | PROT_WRITE), 0);
+  const uint8_t wrote = uint8_t(~bytes[25 * page + 7]);
+  written[7] = wrote;
+  ASSERT_EQ(mprotect(opaque, page, PROT_READ), 0);
 
   platform::os::ReleaseExecutablePages(kConstants.bytes + 8 * page);
 
   EXPECT_FALSE(PageEntry(kConstants.bytes + 20 * page) & kPresent) << "the page was not released";
-  EXPECT_EQ(PageEntry(written) & (kPresent | kOfFile), kPresent);
-  EXPECT_EQ(*static_cast<volatile uint8_t*>(written + 7), wrote);
+  EXPECT_EQ(PageEntry(opaque) & (kPresent | kOfFile), kPresent);
+  EXPECT_EQ(written[7], wrote);
   EXPECT_EQ(bytes[2 * page], MakeConstants().bytes[2 * page]);
   EXPECT_FALSE(PageEntry(kConstants.bytes + 10 * page) & kPresent)
       << "the first part's fault mapped the rest back";
