@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Which of the program's own functions run, and when, while it starts and opens the gift-sources
-# window under openbox, alone and with the accessibility bus (as most desktops run): valgrind's
-# callgrind runs it through both, and cmake/hot_code.ld is written, the linker script that puts
+# window under openbox, alone, with the accessibility bus (as most desktops run) and with a
+# screen reader's status set: valgrind's callgrind runs it through each, and cmake/hot_code.ld is written, the linker script that puts
 # those functions first in the code, grouped by when they run. The kernel maps the 64 KiB around
 # each page of code that is run and not mapped: spread over the whole file, the functions of a
 # start map all of it; together, a little more than their own size. Once start-up is over the
 # program gives its code back (os::ReleaseExecutablePages), and what runs after maps again: so
-# the code of an idle program comes first, then the click's, then the end's, then the start's.
+# the code of an idle program comes first, then what a screen reader adds to it, then the
+# click's, then the end's, then the start's.
 # Run it again when much code has been renamed or added; a function the script does not name
 # goes where the linker puts it, and nothing else changes.
 # Usage: bench/hot_code.sh [BUILD_DIR]   (a RelWithDebInfo build; needs valgrind)
@@ -54,14 +55,27 @@ run_once() {
 
 # Threads take their turns differently from run to run, and with them some paths: three runs of
 # each.
+# Each session on a desktop of its own: nothing of the one before (its session bus, where a
+# screen reader was said to run) reaches it.
+fresh_desktop() {
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  E2E_PIDS=()
+  unset DBUS_SESSION_BUS_ADDRESS
+  start_desktop openbox
+}
 sessions=()
 for run in 1 2 3; do
-  start_desktop openbox
+  fresh_desktop
   run_once "alone$run" || exit 1
-  start_desktop openbox
+  fresh_desktop
   start_accessibility_bus
   run_once "bus$run" || exit 1
-  sessions+=("alone$run" "bus$run")
+  fresh_desktop
+  start_accessibility_bus
+  say_screen_reader_runs
+  run_once "reader$run" || exit 1
+  sessions+=("alone$run" "bus$run" "reader$run")
 done
 
 # Each function symbol of the program, and the same names demangled, line by line.
@@ -77,12 +91,17 @@ def names(path):
         line = re.sub(r"\s+\[[^\]]*\]$", "", line)
         m = re.match(r"^[^:]*:(?!:)(.*)$", line)
         yield re.sub(r"'\d+$", "", m.group(1) if m else line)
-# Each function where it first ran: the idle program's first, then the click's, the end's and the
-# start's, the sessions' own order within each.
-ran, seen = {part: [] for part in parts}, set()
-for part in ["idle", "click", "end", "start"]:
+# Each function where it first ran: the idle program's first, then what a screen reader's
+# presence adds to it (it publishes the windows), then the click's, the end's and the start's,
+# the sessions' own order within each.
+ran, seen = {part: [] for part in parts + ["reader"]}, set()
+for part, file_part, of_reader in [("idle", "idle", False), ("reader", "idle", True),
+                                   ("click", "click", None), ("end", "end", None),
+                                   ("start", "start", None)]:
     for session in sessions:
-        ran[part] += [n for n in names(f"{tmp}/{session}.{part}.functions")
+        if of_reader is not None and session.startswith("reader") != of_reader:
+            continue
+        ran[part] += [n for n in names(f"{tmp}/{session}.{file_part}.functions")
                       if n not in seen and not seen.add(n)]
 symbol = {}
 # A constructor or destructor has two or three symbols of one name (complete, base object): the
@@ -101,7 +120,8 @@ def placed(names):
                 yield re.sub(r"^_ZT(?:h-?n?\d+_|v-?n?\d+_-?n?\d+_)", "_Z", s)
 # A function that also ran on its own, or in an earlier part, is named once.
 waiting = list(dict.fromkeys(placed(ran["idle"])))
-order = [s for s in dict.fromkeys(placed(ran["click"] + ran["end"])) if s not in set(waiting)]
+order = [s for s in dict.fromkeys(placed(ran["reader"] + ran["click"] + ran["end"]))
+         if s not in set(waiting)]
 start = [s for s in dict.fromkeys(placed(ran["start"])) if s not in set(waiting + order)]
 with open(out, "w") as f:
     f.write("/* Written by bench/hot_code.sh: the functions that run once the program has started,\n"
@@ -116,7 +136,7 @@ with open(out, "w") as f:
             "    *(.text.startup .text.startup.*)\n")
     f.writelines(f"    *(.text.{s})\n" for s in start)
     f.write("  }\n} INSERT BEFORE .text;\n")
-everything = [n for part in parts for n in ran[part]]
+everything = [n for part in ran for n in ran[part]]
 print(f"{out}: {len(waiting)} + {len(order)} + {len(start)} symbols for {len(everything)} functions that ran "
       f"({sum(n not in symbol for n in everything)} of them not the program's)")
 EOF
