@@ -156,7 +156,8 @@ GdiTextEngine::~GdiTextEngine() {
 
 void GdiTextEngine::Prepare(std::vector<Font> fonts) {
   // Made now, on this thread. On a thread of its own, started here, its start and end fell
-  // inside the first window's creation and delayed it more than they saved (under Wine).
+  // inside the first window's creation and delayed it more than they saved (under Wine). A
+  // font made is only a description: the system realises it on its first use.
   for (const Font& f : fonts) FontFor(f, Scale());
 }
 
@@ -205,24 +206,55 @@ void* GdiTextEngine::FontFor(const Font& font, Scale scale) {
   lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   lf.lfQuality = ANTIALIASED_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
-  std::wstring face = font.face().empty() ? GuiFace() : os::Utf8ToUtf16(font.face());
-  if (!chinese_faces_.count(face)) {
-    // Once a face: a face without the Chinese characters gives way to one with them.
-    SystemFaceQueries queries;
-    std::optional<std::wstring> chosen = FaceForChinese(face, GuiFace(), queries);
-    if (!chosen && !said_fonts_missing_) {
-      said_fonts_missing_ = true;
-      os::Diagnose(
-          "no installed font has Chinese characters, so the text shows as boxes; install the "
-          "Chinese fonts (Microsoft YaHei or SimSun, Windows' supplemental fonts for Chinese)");
-    }
-    chinese_faces_.emplace(face, chosen.value_or(face));
-  }
-  face = chinese_faces_.at(face);
+  // A face not yet drawn in is taken as it is named; its first draw checks it (SelectFont).
+  std::wstring face = NamedFace(font);
+  if (auto it = chinese_faces_.find(face); it != chinese_faces_.end()) face = it->second;
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   HFONT made = CreateFontIndirectW(&lf);
   fonts_.emplace(key, made);
   return made;
+}
+
+std::wstring GdiTextEngine::NamedFace(const Font& font) {
+  return font.face().empty() ? GuiFace() : os::Utf8ToUtf16(font.face());
+}
+
+void* GdiTextEngine::SelectFont(const Font& font, Scale scale) {
+  HDC dc = static_cast<HDC>(dc_);
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(FontFor(font, scale)));
+  const std::wstring named = NamedFace(font);
+  if (chinese_faces_.count(named)) return old;
+  // The face's first draw: does the font itself have the Chinese characters? The font is
+  // realised for the drawing anyway; a check on a font of its own realised another one, 3 to
+  // 9 ms a face under Wine, at every start.
+  WORD glyphs[2] = {0xFFFF, 0xFFFF};
+  if (GetGlyphIndicesW(dc, L"礼包", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+      glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF) {
+    chinese_faces_.emplace(named, named);
+    return old;
+  }
+  // It has not (a Windows without the Chinese fonts, or the face missing): the face that draws
+  // them, through the face's links or another face, found once; the fonts made with the face
+  // as named give way to ones made with it.
+  SelectObject(dc, old);
+  SystemFaceQueries queries;
+  std::optional<std::wstring> chosen = FaceForChinese(named, GuiFace(), queries);
+  if (!chosen && !said_fonts_missing_) {
+    said_fonts_missing_ = true;
+    os::Diagnose(
+        "no installed font has Chinese characters, so the text shows as boxes; install the "
+        "Chinese fonts (Microsoft YaHei or SimSun, Windows' supplemental fonts for Chinese)");
+  }
+  chinese_faces_.emplace(named, chosen.value_or(named));
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (std::get<0>(it->first) == font.face()) {
+      DeleteObject(static_cast<HFONT>(it->second));
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return SelectObject(dc, static_cast<HFONT>(FontFor(font, scale)));
 }
 
 void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Rect r,
@@ -232,7 +264,7 @@ void GdiTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Re
   HDC dc = static_cast<HDC>(dc_);
   ImagePart pixels(dc, *part_bitmap_, *target.image, part);
   if (!pixels.ok()) return;
-  HGDIOBJ old_font = SelectObject(dc, static_cast<HFONT>(FontFor(font, target.scale)));
+  HGDIOBJ old_font = SelectFont(font, target.scale);
   SetTextColor(dc, RGB(Red(c), Green(c), Blue(c)));
   IntersectClipRect(dc, part.x, part.y, part.Right(), part.Bottom());
 

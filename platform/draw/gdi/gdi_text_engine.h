@@ -33,9 +33,15 @@ class GdiTextEngine final : public TextEngine {
  private:
   // The GDI font of a font at a scale, made once.
   void* FontFor(const Font& font, Scale scale);
+  // The face a font names, the default GUI font's when it names none.
+  static std::wstring NamedFace(const Font& font);
+  // Selects the font into the engine's device context, in a face that draws the Chinese
+  // characters (checked on each face's first draw); returns what was selected before.
+  void* SelectFont(const Font& font, Scale scale);
   using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
   std::map<Key, void*> fonts_;
-  // The face each named face draws in: itself, or one with the Chinese characters it lacks.
+  // The face each named face draws in once drawn: itself, or one with the Chinese characters
+  // it lacks.
   std::map<std::wstring, std::wstring> chinese_faces_;
   bool said_fonts_missing_ = false;
   void* dc_;                                 // a memory device context the drawing is done in
