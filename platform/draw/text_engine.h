@@ -63,9 +63,9 @@ class TextEngine {
   // Waits until what Prepare started has finished: a program that ends without drawing (no
   // display) leaves no thread running into its exit.
   virtual void FinishPreparing() {}
-  // Draws these texts once where nobody sees them, so that the system has their glyphs when a
-  // window first shows them: for an engine whose system renders each glyph on its first use.
-  virtual void WarmUp(const std::vector<FontText>& /*texts*/, Scale /*scale*/) {}
+  // Draws these texts once where nobody sees them, so that the engine has their glyphs when a
+  // window first shows them: the system renders each glyph on its first use.
+  virtual void WarmUp(const std::vector<FontText>& texts, Scale scale);
   // The text placed in r by the format (r's vertical centre is the em box's), in colour c,
   // clipped to text_clip (logical, the window's coordinates) and the target's clip.
   virtual void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r,

@@ -89,6 +89,13 @@ void ReleaseReadOnlyPages(std::span<const uint8_t> bytes);
 // runs while the program waits, linked first), come back apart from the rest.
 void ReleaseExecutablePages(const void* first_part_end = nullptr);
 
+// Takes the pages of the font files the process has mapped (TrueType and OpenType faces and
+// collections, mapped read-only whole by the text libraries) out of its memory: called once the
+// texts still to come have been drawn where nobody sees them, so that only the tables and
+// glyphs read again come back (from the file, as the first time). A no-op where the text
+// engine maps no files (Windows).
+void ReleaseFontFilePages();
+
 // Text between UTF-8 and code page 936; nothing when a byte sequence is invalid.
 std::optional<std::string> Cp936ToUtf8(std::string_view cp936);
 std::optional<std::string> Utf8ToCp936(std::string_view utf8);

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/pixel_memory.h"
@@ -161,6 +164,44 @@ void ReleaseExecutablePages(const void* first_part_end) {
       madvise(reinterpret_cast<void*>(segment.begin), part_end - segment.begin, MADV_RANDOM);
     ReleaseUnwrittenPages(pagemap, segment);
   }
+  close(pagemap);
+}
+
+namespace {
+
+// Whether a mapped file is a face: TrueType or OpenType, alone or in a collection.
+bool IsFontFile(std::string_view path) {
+  for (std::string_view ending : {".ttf", ".otf", ".ttc", ".otc"})
+    if (path.size() > ending.size() &&
+        strncasecmp(path.data() + path.size() - ending.size(), ending.data(), ending.size()) == 0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+void ReleaseFontFilePages() {
+  FILE* maps = fopen("/proc/self/maps", "re");
+  if (!maps) return;
+  std::vector<PageRange> faces;
+  // A line longer than this (a very long path) is read in pieces, none of which is taken for a
+  // face's mapping: that mapping stays.
+  char line[PATH_MAX + 128];
+  while (fgets(line, sizeof line, maps)) {
+    unsigned long begin = 0, end = 0;
+    char access[5] = {};
+    int path_at = 0;
+    if (sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &begin, &end, access, &path_at) < 3 ||
+        path_at == 0)
+      continue;
+    std::string_view path(line + path_at);
+    if (!path.empty() && path.back() == '\n') path.remove_suffix(1);
+    if (access[1] == '-' && access[2] == '-' && IsFontFile(path)) faces.push_back({begin, end});
+  }
+  fclose(maps);
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return;
+  for (const PageRange& face : faces) ReleaseUnwrittenPages(pagemap, face);
   close(pagemap);
 }
 

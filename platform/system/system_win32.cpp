@@ -123,6 +123,7 @@ void ReleaseFreeMemory() {}  // the heap gives freed ranges back by itself
 // The image's pages are the system's to trim from the working set; nothing is asked.
 void ReleaseReadOnlyPages(std::span<const uint8_t>) {}
 void ReleaseExecutablePages(const void*) {}
+void ReleaseFontFilePages() {}
 
 std::string DescriptorShortfall() { return {}; }  // handles are not counted out so sparingly
 

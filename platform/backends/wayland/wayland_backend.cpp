@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/backends/keysyms/keysyms.h"
@@ -498,6 +499,14 @@ void WaylandBackend::ForgetRequest(uint32_t token) {
 bool WaylandBackend::WaitEvents() {
   while (wl_display_prepare_read(display_) != 0)
     if (!Dispatch()) ConnectionLost();
+  // Once a window is on the output (configured and shown), before the program sleeps.
+  if (idle_work_ && std::any_of(toplevels_.begin(), toplevels_.end(), [](const auto& entry) {
+        return entry.second.shown && entry.second.configured;
+      })) {
+    wl_display_cancel_read(display_);
+    std::exchange(idle_work_, {})();
+    return true;  // what it did may have posted messages
+  }
   // A full socket is written once the compositor has read; the wait goes on meanwhile.
   std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
   if (wl_display_flush(display_) < 0 && errno == EAGAIN) fds[0].events |= POLLOUT;

@@ -7,6 +7,7 @@
 // requests come over the session bus instead (BusRequests).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,7 @@ class WaylandBackend final : public Backend, public PollingBackend {
 
   // PollingBackend
   void SetWaitSource(os::PollSource* source) override { wait_source_ = source; }
+  void OfferIdleWork(std::function<void()> work) override { idle_work_ = std::move(work); }
   bool DisplayNamesAccessibilityBus() override { return false; }
 
   // What the listeners (wayland_listeners.cpp) reach.
@@ -209,6 +211,8 @@ class WaylandBackend final : public Backend, public PollingBackend {
   Size output_size_{1280, 1024};
   BackendSink* sink_ = nullptr;
   os::PollSource* wait_source_ = nullptr;
+  // Offered work, run once a window is on the output and nothing waits (OfferIdleWork).
+  std::function<void()> idle_work_;
   std::unique_ptr<BusRequests> requests_;  // nothing without a session bus
   std::map<WindowId, Toplevel> toplevels_;
   WindowId pointer_window_ = kNoWindow, keyboard_window_ = kNoWindow;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/x11/scale_factor.h"
@@ -370,9 +371,23 @@ bool X11Backend::WaitEvents() {
       }
     }
     if (PresentExposed()) return true;
+    // Once a window is on the screen and nothing has come for a moment: the window manager,
+    // whose frame and decoration follow the map, has done its part, and the work takes none of
+    // its time.
+    int idle_in = -1;
+    if (idle_work_ && std::any_of(windows_.begin(), windows_.end(),
+                                  [](const auto& entry) { return entry.second.mapped; })) {
+      const auto quiet = std::chrono::steady_clock::now() - last_news_;
+      if (quiet >= kIdleQuiet) {
+        std::exchange(idle_work_, {})();
+        return true;  // what it did may have posted messages
+      }
+      idle_in = int(std::chrono::ceil<std::chrono::milliseconds>(kIdleQuiet - quiet).count());
+    }
     std::vector<pollfd> fds{{events_.fd(), POLLIN, 0}};
     int timeout = wait_source_ ? wait_source_->Prepare(&fds) : -1;
     if (ask_in >= 0 && (timeout < 0 || ask_in < timeout)) timeout = ask_in;
+    if (idle_in >= 0 && (timeout < 0 || idle_in < timeout)) timeout = idle_in;
     if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR) return false;
     if (wait_source_) {
       wait_source_->Dispatch(fds);
@@ -380,6 +395,7 @@ bool X11Backend::WaitEvents() {
       if (events_.Empty()) return true;  // what it dispatched may have posted messages
     }
   }
+  last_news_ = std::chrono::steady_clock::now();
   // What these events lead to sees the monitors as they are now.
   conn_->ForgetMonitors();
   XEvent e;

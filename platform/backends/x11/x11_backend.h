@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -76,6 +77,7 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   bool WaitEvents() override;
   bool DisplayNamesAccessibilityBus() override;
   void SetWaitSource(os::PollSource* source) override { wait_source_ = source; }
+  void OfferIdleWork(std::function<void()> work) override { idle_work_ = std::move(work); }
 
  private:
   explicit X11Backend(std::unique_ptr<Connection> c);
@@ -174,6 +176,11 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   bool has_wm_ = false;
   Scale scale_;
   os::PollSource* wait_source_ = nullptr;
+  // Offered work, run once a window has mapped and no event has come for kIdleQuiet since the
+  // last (OfferIdleWork).
+  std::function<void()> idle_work_;
+  std::chrono::steady_clock::time_point last_news_;
+  static constexpr std::chrono::milliseconds kIdleQuiet{50};
   // Leader of the program's window group: never mapped, it names the program to the window
   // manager (WM_CLIENT_LEADER, WM_HINTS.window_group) and gives server timestamps.
   ::Window leader_ = 0;

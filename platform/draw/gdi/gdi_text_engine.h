@@ -23,7 +23,6 @@ class GdiTextEngine final : public TextEngine {
   GdiTextEngine& operator=(const GdiTextEngine&) = delete;
 
   void Prepare(std::vector<Font> fonts) override;
-  void WarmUp(const std::vector<FontText>& texts, Scale scale) override;
   void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r, const Font& font,
                 Colour c, TextFormat format, Rect text_clip) override;
   void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,

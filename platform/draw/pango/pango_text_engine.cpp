@@ -8,6 +8,7 @@
 
 #include "platform/draw/metrics.h"
 #include "platform/draw/pango/text_setup.h"
+#include "platform/system/system.h"
 
 namespace platform {
 namespace {
@@ -104,6 +105,15 @@ std::unique_ptr<PangoFontDescription, void (*)(PangoFontDescription*)> Descripti
 void PangoTextEngine::Prepare(std::vector<Font> fonts) { StartTextSetUp(std::move(fonts)); }
 
 void PangoTextEngine::FinishPreparing() { FinishTextSetUp(); }
+
+void PangoTextEngine::WarmUp(const std::vector<FontText>& texts, Scale scale) {
+  TextEngine::WarmUp(texts, scale);
+  // FreeType and HarfBuzz map the CJK faces' files whole (19 and 26 MB) and read scattered
+  // tables and glyph programs; each page read maps the 64 KiB around it. With every glyph the
+  // windows show rendered and cached, those pages are read again only for a text drawn anew:
+  // they go back to the page cache, 5 MB of the process's share of memory.
+  os::ReleaseFontFilePages();
+}
 
 void PangoTextEngine::DrawText(const DrawTarget& target, const MnemonicText& m, Rect r,
                                const Font& font, Colour c, TextFormat format, Rect text_clip) {

@@ -24,6 +24,8 @@ class PangoTextEngine final : public TextEngine {
  public:
   void Prepare(std::vector<Font> fonts) override;
   void FinishPreparing() override;
+  // Draws the texts still to come, then gives back the font files' pages (see WarmUp's body).
+  void WarmUp(const std::vector<FontText>& texts, Scale scale) override;
   void DrawText(const DrawTarget& target, const MnemonicText& text, Rect r, const Font& font,
                 Colour c, TextFormat format, Rect text_clip) override;
   void DrawScaledImage(const DrawTarget& target, const Image& image, Rect dest,

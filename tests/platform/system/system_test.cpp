@@ -167,6 +167,55 @@ TEST(SystemTest, ReleasedReadOnlyPagesLeaveTheProcessAndReadTheSame) {
   munmap(mapped, size);
   std::filesystem::remove(path);
 }
+// The pages of mapped font files go, whatever the case of their names' endings, and read the
+// same when read again; a mapping of another file, or one that may be written, stays.
+TEST(SystemTest, FontFilePagesLeaveTheProcessAndReadTheSame) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t size = 8 * page;
+  std::vector<uint8_t> content(size);
+  for (size_t i = 0; i < size; ++i) content[i] = uint8_t(i * 11 + i / 4096 + 3);
+  const struct {
+    const char* name;
+    int protection;
+    bool released;
+  } kCases[] = {
+      {"face.ttf", PROT_READ, true},
+      {"face.OTF", PROT_READ, true},
+      {"collection.ttc", PROT_READ, true},
+      {"collection.otc", PROT_READ, true},
+      {"notes.txt", PROT_READ, false},
+      {"ttf", PROT_READ, false},
+      {"writable.ttf", PROT_READ | PROT_WRITE, false},
+  };
+  // Named apart from another build's run of the same test.
+  const std::string dir = testing::TempDir() + "/font-pages-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::vector<const uint8_t*> maps;
+  for (const auto& c : kCases) {
+    const std::string path = dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(size));
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, size, c.protection, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    maps.push_back(static_cast<const uint8_t*>(mapped));
+    ASSERT_TRUE(std::equal(content.begin(), content.end(), maps.back()));
+  }
+
+  platform::os::ReleaseFontFilePages();
+
+  const long kib = long(page / 1024);
+  for (size_t i = 0; i < maps.size(); ++i) {
+    SCOPED_TRACE(kCases[i].name);
+    EXPECT_EQ(ResidentKib(maps[i], size), kCases[i].released ? 0 : 8 * kib);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), maps[i]));
+    munmap(const_cast<uint8_t*>(maps[i]), size);
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // The pagemap entry of the page that holds this address: present, of a file, swapped.
 uint64_t PageEntry(const void* address) {
   const int fd = open("/proc/self/pagemap", O_RDONLY);
