@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # An idle program makes no system call: strace counts them for 5 seconds after start-up. Its
-# windows have no background sound, so no audio library is loaded and no audio thread runs.
+# windows have no background sound, so no audio library is loaded and no audio thread runs; the
+# font files' pages have been given back.
 # Usage: idle.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 start_x
@@ -12,6 +13,10 @@ timeout -s INT 5 strace -f -p "$PID" -o "$E2E_TMP/strace" 2>/dev/null
 calls=$(grep -cv -e '<detached \.\.\.>' -e '^[0-9]* *+++' "$E2E_TMP/strace")
 echo "system calls in 5 idle seconds: $calls"
 check "no system call while idle" [ "$calls" = 0 ]
+# Once started the program has drawn the gift-sources window's texts where nobody sees them and
+# given the font files' pages back: the faces, mapped whole, hold none while it waits.
+font_kib=$(awk '/^[0-9a-f]+-/ {font = $6 ~ /\.(ttf|otf|ttc|otc)$/} font && /^Rss:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
+check "the font files' pages given back while idle (${font_kib} KiB mapped)" [ "$font_kib" -lt 512 ]
 ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]
