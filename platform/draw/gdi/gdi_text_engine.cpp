@@ -182,8 +182,8 @@ void* GdiTextEngine::FontFor(const Font& font, Scale scale) {
   lf.lfQuality = ANTIALIASED_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH;
   // A face not yet drawn in is taken as it is named; its first draw checks it (SelectFont).
-  std::wstring face = NamedFace(font);
-  if (auto it = chinese_faces_.find(face); it != chinese_faces_.end()) face = it->second;
+  const auto checked = chinese_faces_.find(font.face());
+  const std::wstring face = checked != chinese_faces_.end() ? checked->second : NamedFace(font);
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   HFONT made = CreateFontIndirectW(&lf);
   fonts_.emplace(key, made);
@@ -197,21 +197,21 @@ std::wstring GdiTextEngine::NamedFace(const Font& font) {
 void* GdiTextEngine::SelectFont(const Font& font, Scale scale) {
   HDC dc = static_cast<HDC>(dc_);
   HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(FontFor(font, scale)));
-  const std::wstring named = NamedFace(font);
-  if (chinese_faces_.count(named)) return old;
+  if (chinese_faces_.count(font.face())) return old;  // checked: every draw after the first
   // The face's first draw: does the font itself have the Chinese characters? The font is
   // realised for the drawing anyway; a check on a font of its own realised another one, 3 to
   // 9 ms a face under Wine, at every start.
   WORD glyphs[2] = {0xFFFF, 0xFFFF};
   if (GetGlyphIndicesW(dc, L"礼包", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
       glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF) {
-    chinese_faces_.emplace(named, named);
+    chinese_faces_.emplace(font.face(), NamedFace(font));
     return old;
   }
   // It has not (a Windows without the Chinese fonts, or the face missing): the face that draws
   // them, through the face's links or another face, found once; the fonts made with the face
   // as named give way to ones made with it.
   SelectObject(dc, old);
+  const std::wstring named = NamedFace(font);
   SystemFaceQueries queries;
   std::optional<std::wstring> chosen = FaceForChinese(named, GuiFace(), queries);
   if (!chosen && !said_fonts_missing_) {
@@ -220,7 +220,7 @@ void* GdiTextEngine::SelectFont(const Font& font, Scale scale) {
         "no installed font has Chinese characters, so the text shows as boxes; install the "
         "Chinese fonts (Microsoft YaHei or SimSun, Windows' supplemental fonts for Chinese)");
   }
-  chinese_faces_.emplace(named, chosen.value_or(named));
+  chinese_faces_.emplace(font.face(), chosen.value_or(named));
   for (auto it = fonts_.begin(); it != fonts_.end();) {
     if (std::get<0>(it->first) == font.face()) {
       DeleteObject(static_cast<HFONT>(it->second));

@@ -39,9 +39,10 @@ class GdiTextEngine final : public TextEngine {
   void* SelectFont(const Font& font, Scale scale);
   using Key = std::tuple<std::string, int, int, int, bool, bool, bool, int, int>;
   std::map<Key, void*> fonts_;
-  // The face each named face draws in once drawn: itself, or one with the Chinese characters
-  // it lacks.
-  std::map<std::wstring, std::wstring> chinese_faces_;
+  // The face each font's face (as the form names it, empty for the GUI font's) draws in once
+  // drawn: itself, or one with the Chinese characters it lacks. Keyed as the fonts are, so that
+  // a draw finds it without converting the name.
+  std::map<std::string, std::wstring> chinese_faces_;
   bool said_fonts_missing_ = false;
   void* dc_;                                 // a memory device context the drawing is done in
   std::unique_ptr<PartBitmap> part_bitmap_;  // what it draws on
