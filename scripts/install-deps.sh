@@ -11,7 +11,7 @@ build=(
   build-essential cmake pkg-config
   libx11-dev libxext-dev libxcursor-dev libxrandr-dev libxinerama-dev libjpeg62-turbo-dev libpng-dev
   # the events are read through XCB, with a bound on what is read ahead
-  libx11-xcb-dev libxcb1-dev libxcb-randr0-dev
+  libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-shm0-dev
   libcairo2-dev libpango1.0-dev libtomlplusplus-dev fonts-noto-cjk
   # background sound: SDL_mixer's headers (the library is opened on the first sound)
   libsdl2-mixer-dev

@@ -15,6 +15,19 @@ void* AllocatePixelMemory(size_t bytes);
 // Gives back what AllocatePixelMemory(bytes) returned.
 void FreePixelMemory(void* memory, size_t bytes);
 
+// Large pixel memory lives, where the system allows it, in a file of its own that nobody can
+// shrink or grow: a display server given the file reads a backing store where it is, with no
+// copy of it through the connection. `serial` tells one such memory from any other the
+// process has had, at the same address or not.
+struct PixelFile {
+  int descriptor = -1;
+  unsigned long long serial = 0;
+  bool Valid() const { return descriptor >= 0; }
+};
+// The file that holds what AllocatePixelMemory returned, from its first byte; none (not Valid)
+// for small memory, or where the system gave no file. The descriptor stays the allocator's.
+PixelFile PixelMemoryFile(const void* memory);
+
 // An allocator for pixel vectors. What it hands out is zeroed already, so a new element is
 // left as it is (default-initialised) rather than written a second time: a vector grown from
 // empty reads zeros. A vector is never shrunk and grown again in place, which would not zero.

@@ -169,6 +169,9 @@ class Backend {
   // Client-area spans that stay visible; empty means the whole rectangle.
   virtual void SetShape(WindowId id, const std::vector<Rect>& spans) = 0;
   virtual void BeginMoveDrag(WindowId id, Point client_point) = 0;
+  // A window's backing store was made, or made again (a new size or scale): a backend that has
+  // the server read it where it lies may start handing it over now, ahead of the first frame.
+  virtual void BackingMade(WindowId /*id*/, const Image& /*backing*/) {}
   // Shows the damaged part of a window's backing store (its client area and client edge).
   virtual void Present(WindowId id, const Image& backing, Rect damage) = 0;
   virtual void AnswerRequest(uint32_t token, int32_t answer) = 0;

@@ -12,6 +12,7 @@ void Platform::ResizeBacking(Window* w) {
       height = std::max(w->client.h + 2 * w->edge, 1);
   w->backing = Image(w->scale.ToDevice(width), w->scale.ToDevice(height));
   w->damage = {0, 0, width, height};
+  backend_->BackingMade(w->id, w->backing);
 }
 
 void Platform::Invalidate(WindowId id) {

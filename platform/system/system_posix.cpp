@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -218,8 +219,68 @@ constexpr bool kSanitized = false;
 bool FromHeap(size_t bytes) { return kSanitized || bytes < 128 * 1024; }
 }  // namespace
 
+namespace {
+
+struct FileBackedMemory {
+  const void* memory;
+  PixelFile file;
+};
+// At most this many at once: each holds a descriptor, and a process may have few to spare.
+constexpr size_t kMaxPixelFiles = 8;
+
+std::mutex& PixelFilesLock() {
+  static std::mutex lock;
+  return lock;
+}
+// Never destroyed: pixel memory may still be freed while the process exits.
+std::vector<FileBackedMemory>& PixelFiles() {
+  static auto* files = new std::vector<FileBackedMemory>;
+  return *files;
+}
+
+// Zeroed pages of a sealed file mapped shared, all in place (MAP_POPULATE); null when the
+// system gives no such file (the descriptors are used up, say).
+void* MapPixelFile(size_t bytes) {
+#ifdef MFD_ALLOW_SEALING
+  std::lock_guard<std::mutex> hold(PixelFilesLock());
+  auto& files = PixelFiles();
+  if (files.size() >= kMaxPixelFiles) return nullptr;
+  const int fd = memfd_create("lanshaji-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return nullptr;
+  // Sealed at its size: whoever else is given the file cannot cut it short under our writes.
+  void* p = MAP_FAILED;
+  if (ftruncate(fd, off_t(bytes)) == 0 &&
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+    p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (p == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  static unsigned long long serial = 0;
+  files.push_back({p, {fd, ++serial}});
+  return p;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+// Closes the file of `memory` if it has one.
+void ForgetPixelFile(const void* memory) {
+  std::lock_guard<std::mutex> hold(PixelFilesLock());
+  auto& files = PixelFiles();
+  auto it = std::find_if(files.begin(), files.end(),
+                         [memory](const FileBackedMemory& f) { return f.memory == memory; });
+  if (it == files.end()) return;
+  close(it->file.descriptor);
+  files.erase(it);
+}
+
+}  // namespace
+
 void* AllocatePixelMemory(size_t bytes) {
   if (FromHeap(bytes)) return std::calloc(1, bytes ? bytes : 1);
+  if (void* p = MapPixelFile(bytes)) return p;
   // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
   // gives them on first touch, as any other memory.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
@@ -229,10 +290,20 @@ void* AllocatePixelMemory(size_t bytes) {
 
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
-  if (FromHeap(bytes))
+  if (FromHeap(bytes)) {
     std::free(memory);
-  else
-    munmap(memory, bytes);
+    return;
+  }
+  // The record goes first: while the address is still mapped, no other memory can take it.
+  ForgetPixelFile(memory);
+  munmap(memory, bytes);
+}
+
+PixelFile PixelMemoryFile(const void* memory) {
+  std::lock_guard<std::mutex> hold(PixelFilesLock());
+  for (const FileBackedMemory& f : PixelFiles())
+    if (f.memory == memory) return f.file;
+  return {};
 }
 
 std::string DescriptorShortfall() {

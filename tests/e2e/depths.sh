@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Both windows on 16- and 30-bit displays show the pixels they show at 24 bits, reduced to the
-# display's depth: the gradient labels, the picture, the text.
+# display's depth: the gradient labels, the picture, the text. At 24 bits the server reads them
+# from the program's memory (MIT-SHM); without the extension, and over TCP (where no file can be
+# handed over), they come through the connection, the same pixels.
 # Usage: depths.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 PROGRAM=$1
 
 # Screenshots of both windows on a new Xvfb of this depth, without a window manager (the program
-# takes the focus itself; Space opens the gift-sources window): $E2E_TMP/main-D.rgb, gifts-D.rgb.
+# takes the focus itself; Space opens the gift-sources window): $E2E_TMP/main-NAME.rgb and
+# gifts-NAME.rgb. Usage: shoot NAME DEPTH [SERVER-ARGUMENT...]
 shoot() {
-  local depth=$1 pid w g
-  start_x "1280x1024x$depth"
-  "$PROGRAM" 2>>"$E2E_TMP/stderr-$depth" &
+  local name=$1 depth=$2 pid w g
+  shift 2
+  start_x "1280x1024x$depth" "$@"
+  # A server listening on TCP is reached through it.
+  case " $* " in *" -listen tcp "*) DISPLAY=127.0.0.1$DISPLAY ;; esac
+  "$PROGRAM" 2>>"$E2E_TMP/stderr-$name" &
   pid=$!
   E2E_PIDS+=($pid)
   w=$(win_wait "$MAIN_TITLE") || return 1
   until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((w)) ]"
-  import -window "$w" -depth 8 "rgb:$E2E_TMP/main-$depth.rgb" || return 1
+  import -window "$w" -depth 8 "rgb:$E2E_TMP/main-$name.rgb" || return 1
   xdotool key space
   g=$(win_wait "$GIFT_TITLE") || return 1
   until_ok bash -c "[ \"\$(xdotool getwindowfocus -f)\" = $((g)) ]"
-  import -window "$g" -depth 8 "rgb:$E2E_TMP/gifts-$depth.rgb" || return 1
+  import -window "$g" -depth 8 "rgb:$E2E_TMP/gifts-$name.rgb" || return 1
   xdotool key Escape
   until_ok win_gone "$GIFT_TITLE"
   xdotool key Escape
@@ -45,9 +51,17 @@ sys.exit(1 if bad else 0)
 PY
 }
 
-check "24-bit screenshots" shoot 24
+check "24-bit screenshots" shoot 24 24
+check "24 bits, no MIT-SHM: screenshots" shoot 24-sent 24 -extension MIT-SHM
+check "24 bits over TCP: screenshots" shoot 24-tcp 24 -listen tcp
+for window in main gifts; do
+  check "24 bits: the $window window's pixels the same sent as read from memory" \
+    cmp "$E2E_TMP/$window-24.rgb" "$E2E_TMP/$window-24-sent.rgb"
+  check "24 bits: the $window window's pixels the same over TCP" \
+    cmp "$E2E_TMP/$window-24.rgb" "$E2E_TMP/$window-24-tcp.rgb"
+done
 for depth in 16 30; do
-  check "$depth-bit screenshots" shoot "$depth"
+  check "$depth-bit screenshots" shoot "$depth" "$depth"
   check "$depth bits: the main window's pixels are the 24-bit ones reduced" same_reduced main "$depth"
   check "$depth bits: the gift-sources window's pixels are the 24-bit ones reduced" same_reduced gifts "$depth"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An idle program makes no system call: strace counts them for 5 seconds after start-up. Its
 # windows have no background sound, so no audio library is loaded and no audio thread runs; the
-# font files' pages have been given back.
+# font files' pages have been given back, and the server shares the backing store.
 # Usage: idle.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 start_x
@@ -17,6 +17,10 @@ check "no system call while idle" [ "$calls" = 0 ]
 # given the font files' pages back: the faces, mapped whole, hold none while it waits.
 font_kib=$(awk '/^[0-9a-f]+-/ {font = $6 ~ /\.(ttf|otf|ttc|otc)$/} font && /^Rss:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
 check "the font files' pages given back while idle (${font_kib} KiB mapped)" [ "$font_kib" -lt 512 ]
+# The server reads the main window's backing store (580 x 450 pixels, 1,020 KiB) where it lies,
+# through MIT-SHM: its pages are the server's as much as the program's.
+shared_kib=$(awk '/^[0-9a-f]+-/ {m = $6 ~ /^\/memfd:lanshaji-pixels/} m && /^Shared_Dirty:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
+check "the backing store shared with the server (${shared_kib} KiB)" [ "$shared_kib" -ge 1000 ]
 ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]

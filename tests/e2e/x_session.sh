@@ -15,11 +15,12 @@ trap e2e_cleanup EXIT
 
 E2E_TMP=$(mktemp -d /tmp/lanshaji-e2e-XXXXXX)
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY. Usage: start_x [SIZE [SERVER-ARGUMENT...]]
 start_x() {
   local size=${1:-1280x1024x24}
+  shift $(($# > 0))
   exec 9>"$E2E_TMP/displayfd"
-  Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp -noreset "$@" >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   exec 9>&-
   local n=0

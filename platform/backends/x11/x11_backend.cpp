@@ -72,7 +72,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(std::string* why) {
 }
 
 X11Backend::X11Backend(std::unique_ptr<Connection> c)
-    : conn_(std::move(c)), dpy_(conn_->display()), events_(conn_->events()) {
+    : conn_(std::move(c)), dpy_(conn_->display()), events_(conn_->events()), shared_(events_) {
   has_wm_ = conn_->HasWindowManager();
   // Xlib read the root window's resources when it connected: the factor is the start-up one.
   const char* resources = XResourceManagerString(dpy_);
@@ -156,6 +156,7 @@ void X11Backend::DestroySurface(WindowId id) {
   XDestroyWindow(dpy_, w->xid);
   if (w->cursor) XFreeCursor(dpy_, w->cursor);
   if (w->first_frame) XFreePixmap(dpy_, w->first_frame);
+  shared_.Forget(id);
   windows_.erase(id);
   XFlush(dpy_);
 }

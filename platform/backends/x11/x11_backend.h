@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backends/x11/x11_connection.h"
+#include "platform/backends/x11/x11_shared_pixels.h"
 #include "platform/core/backend.h"
 #include "platform/core/polling_backend.h"
 #include "platform/system/poll_source.h"
@@ -71,6 +72,7 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   void SetCursor(WindowId id, const CursorSpec& cursor) override;
   void SetShape(WindowId id, const std::vector<Rect>& spans) override;
   void BeginMoveDrag(WindowId id, Point client_point) override;
+  void BackingMade(WindowId id, const Image& backing) override { shared_.Offer(id, backing); }
   void Present(WindowId id, const Image& backing, Rect damage) override;
   void AnswerRequest(uint32_t token, int32_t answer) override;
   void ForgetRequest(uint32_t token) override { requests_.erase(token); }
@@ -133,6 +135,9 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   bool RootPosition(const XWindowRecord& w, int* x, int* y);
   bool AskStalePositions();  // true when one was asked: the core may have news
   bool PresentExposed();     // true when a window had exposed parts
+  // The part r of the backing store through the connection, `image` wrapping it (`wrapped`)
+  // or holding r converted to the visual's layout.
+  void SendPixels(Drawable target, XImage* image, bool wrapped, const Image& backing, Rect r);
   // A frame's parts: the pixels of `to` from the backing store, the same place of `target`;
   // a rectangle of one pixel value.
   void PutRows(Drawable target, int depth, const Image& backing, Rect to);
@@ -148,6 +153,7 @@ class X11Backend : public Backend, public PollingBackend, private ReadFilter {
   std::unique_ptr<Connection> conn_;
   Display* dpy_;
   EventStream& events_;
+  SharedPixels shared_;
   BackendSink* sink_ = nullptr;
   std::map<WindowId, XWindowRecord> windows_;
   std::unordered_map<::Window, WindowId> by_xid_;

@@ -1,5 +1,6 @@
 // Copying the backing store to the screen, in the pixel format of the screen's visual.
 #include <X11/Xutil.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <bit>
@@ -135,13 +136,40 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
     image = ConvertedImage(dpy_, visual, depth, backing, r);
     if (!image) return;
   }
-  GC gc = DefaultGC(dpy_, conn_->screen());
   // An unmapped window keeps no pixels. The first frame becomes the window's background, so the
   // server shows it complete the moment the window maps, with no round trip for Expose.
   if (!w->mapped && !w->first_frame)
     w->first_frame =
         XCreatePixmap(dpy_, w->xid, unsigned(width), unsigned(height), unsigned(depth));
   const Drawable target = w->mapped ? w->xid : w->first_frame;
+  if (const uint32_t segment = wrapped ? shared_.SegmentOf(id, backing) : 0) {
+    // The server takes the damaged part from the backing store's file: one small request.
+    xcb_shm_put_image(events_.xcb(), xcb_drawable_t(target), FrameGc(), uint16_t(width),
+                      uint16_t(height), uint16_t(r.x), uint16_t(r.y), uint16_t(r.w), uint16_t(r.h),
+                      int16_t(r.x), int16_t(r.y), uint8_t(depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      segment, 0);
+  } else {
+    SendPixels(target, image, wrapped, backing, r);
+  }
+  if (!w->mapped) {
+    XSetWindowBackgroundPixmap(dpy_, w->xid, w->first_frame);
+  } else {
+    if (w->first_frame) {
+      // From now on the backing store answers every exposure: no stale background in between.
+      XSetWindowBackgroundPixmap(dpy_, w->xid, None);
+      XFreePixmap(dpy_, w->first_frame);
+      w->first_frame = 0;
+    }
+  }
+  if (wrapped) image->data = nullptr;  // the pixels belong to the backing store
+  XDestroyImage(image);
+  XFlush(dpy_);
+}
+
+void X11Backend::SendPixels(Drawable target, XImage* image, bool wrapped, const Image& backing,
+                            Rect r) {
+  const int depth = image->depth;
+  GC gc = DefaultGC(dpy_, conn_->screen());
   // In strips of at most 32 KiB, each written once the connection can take it whole: while a
   // request waits to be written, libxcb reads whatever the server sends meanwhile, and under a
   // flood that is as much as the wait is long. Where the backing store's own layout goes out,
@@ -182,19 +210,6 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
     pending = b;
   }
   if (pending.h) send(pending);
-  if (!w->mapped) {
-    XSetWindowBackgroundPixmap(dpy_, w->xid, w->first_frame);
-  } else {
-    if (w->first_frame) {
-      // From now on the backing store answers every exposure: no stale background in between.
-      XSetWindowBackgroundPixmap(dpy_, w->xid, None);
-      XFreePixmap(dpy_, w->first_frame);
-      w->first_frame = 0;
-    }
-  }
-  if (wrapped) image->data = nullptr;  // the pixels belong to the backing store
-  XDestroyImage(image);
-  XFlush(dpy_);
 }
 
 // Through libxcb rather than Xlib: with libxcb reading the events, Xlib keeps a record of every

@@ -12,12 +12,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -117,6 +119,53 @@ TEST(SystemTest, PixelMemoryComesZeroedAtEverySize) {
     std::fill(grown.begin(), grown.end(), 0xFFFFFFFFu);
   }
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A large image's pixels are a file's, from its first byte: another mapping of the file (the
+// display server's) reads what is drawn. Nobody can cut the file short under the drawing, and
+// however many images are made at once, only a few hold a descriptor each.
+TEST(SystemTest, LargePixelMemoryIsASealedFileOfItsOwn) {
+  using platform::os::PixelMemoryFile;
+  const size_t small = 64 << 10, large = 1 << 20;
+  void* heap = platform::os::AllocatePixelMemory(small);
+  EXPECT_FALSE(PixelMemoryFile(heap).Valid());
+  platform::os::FreePixelMemory(heap, small);
+
+  auto* p = static_cast<uint32_t*>(platform::os::AllocatePixelMemory(large));
+  ASSERT_NE(p, nullptr);
+  const platform::os::PixelFile file = PixelMemoryFile(p);
+  ASSERT_TRUE(file.Valid());
+  struct stat st {};
+  ASSERT_EQ(fstat(file.descriptor, &st), 0);
+  EXPECT_EQ(size_t(st.st_size), large);
+  EXPECT_NE(ftruncate(file.descriptor, off_t(large / 2)), 0) << "the file can be cut short";
+  void* seen = mmap(nullptr, large, PROT_READ, MAP_SHARED, file.descriptor, 0);
+  ASSERT_NE(seen, MAP_FAILED);
+  p[0] = 0xFF102030u;
+  p[large / 4 - 1] = 0xFF405060u;
+  EXPECT_EQ(static_cast<const uint32_t*>(seen)[0], 0xFF102030u);
+  EXPECT_EQ(static_cast<const uint32_t*>(seen)[large / 4 - 1], 0xFF405060u);
+  munmap(seen, large);
+  platform::os::FreePixelMemory(p, large);
+  EXPECT_FALSE(PixelMemoryFile(p).Valid()) << "freed memory still names a file";
+
+  std::vector<unsigned char*> images;
+  std::vector<unsigned long long> serials;
+  for (int i = 0; i < 20; ++i) {
+    images.push_back(static_cast<unsigned char*>(platform::os::AllocatePixelMemory(large)));
+    ASSERT_NE(images.back(), nullptr) << i;
+    EXPECT_TRUE(std::all_of(images.back(), images.back() + large, [](unsigned char b) {
+      return b == 0;
+    })) << i;
+    if (auto f = PixelMemoryFile(images.back()); f.Valid()) serials.push_back(f.serial);
+  }
+  EXPECT_GE(serials.size(), 1u);
+  EXPECT_LE(serials.size(), 8u);
+  EXPECT_EQ(std::find(serials.begin(), serials.end(), file.serial), serials.end())
+      << "a freed memory's serial came back";
+  for (unsigned char* image : images) platform::os::FreePixelMemory(image, large);
+}
+#endif
 
 #ifndef _WIN32
 // The resident kilobytes of the mappings inside [start, start + size), as the kernel counts them.
