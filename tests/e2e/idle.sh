@@ -18,9 +18,12 @@ check "no system call while idle" [ "$calls" = 0 ]
 font_kib=$(awk '/^[0-9a-f]+-/ {font = $6 ~ /\.(ttf|otf|ttc|otc)$/} font && /^Rss:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
 check "the font files' pages given back while idle (${font_kib} KiB mapped)" [ "$font_kib" -lt 512 ]
 # The server reads the main window's backing store (580 x 450 pixels, 1,020 KiB) where it lies,
-# through MIT-SHM: its pages are the server's as much as the program's.
-shared_kib=$(awk '/^[0-9a-f]+-/ {m = $6 ~ /^\/memfd:lanshaji-pixels/} m && /^Shared_Dirty:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
-check "the backing store shared with the server (${shared_kib} KiB)" [ "$shared_kib" -ge 1000 ]
+# through MIT-SHM: its pages are the server's as much as the program's. (Under the address
+# sanitizer every image comes from its heap, with guard zones, and no file holds one.)
+if [ -z "${SANITIZED:-}" ]; then
+  shared_kib=$(awk '/^[0-9a-f]+-/ {m = $6 ~ /^\/memfd:lanshaji-pixels/} m && /^Shared_Dirty:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
+  check "the backing store shared with the server (${shared_kib} KiB)" [ "$shared_kib" -ge 1000 ]
+fi
 ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]

@@ -148,6 +148,7 @@ void X11Backend::Present(WindowId id, const Image& backing, Rect damage) {
                       uint16_t(height), uint16_t(r.x), uint16_t(r.y), uint16_t(r.w), uint16_t(r.h),
                       int16_t(r.x), int16_t(r.y), uint8_t(depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
                       segment, 0);
+    xcb_flush(events_.xcb());  // written now, as the strips are, not at Xlib's next flush
   } else {
     SendPixels(target, image, wrapped, backing, r);
   }
