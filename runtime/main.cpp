@@ -25,6 +25,7 @@ constexpr unsigned long long kAddressSpaceNeeded = 400ull << 20;
 int main() {
   // Before anything is opened, so that no connection becomes standard error.
   platform::os::OpenStandardDescriptors();
+  platform::os::ShareOneHeap();  // before the helper threads start
   std::setlocale(LC_ALL, "");
   runtime::RuntimeConfig config = runtime::EmbeddedConfig(ProgramHandlers());
   platform::os::SetProgramName(config.program_name);

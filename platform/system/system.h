@@ -104,6 +104,11 @@ std::optional<std::string> Utf8ToCp936(std::string_view utf8);
 // opened, so that no connection becomes one of them.
 void OpenStandardDescriptors();
 
+// Has every thread allocate from the one heap the main thread has, when called before any other
+// thread starts. A helper thread given a heap of its own (the C library's way on Linux) touches
+// only fresh pages, a fault each, and keeps what it frees to itself.
+void ShareOneHeap();
+
 // Why the process cannot run within the address space it is allowed (the need in bytes), or
 // an empty text when it can.
 std::string AddressSpaceShortfall(unsigned long long needed);

@@ -366,6 +366,14 @@ std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
   return Convert("CP936", "UTF-8", utf8);
 }
 
+void ShareOneHeap() {
+#ifdef M_ARENA_MAX
+  // The text set-up thread alone took 2.4 MiB of fresh pages in a heap of its own (600 faults
+  // on the path to the first frame); from the one heap it reuses what reading the forms freed.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void OpenStandardDescriptors() {
   // Otherwise the X connection could become descriptor 2, and the first diagnostic any library
   // writes would go into the X protocol stream.

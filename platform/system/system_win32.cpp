@@ -173,6 +173,10 @@ std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
   return wide ? FromWide(936, *wide) : std::nullopt;
 }
 
+void ShareOneHeap() {
+  // Every thread allocates from the process heap already.
+}
+
 void OpenStandardDescriptors() {
   // A windowed program has no console; the C run time gives it none to lose.
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An idle program makes no system call: strace counts them for 5 seconds after start-up. Its
 # windows have no background sound, so no audio library is loaded and no audio thread runs; the
-# font files' pages have been given back, and the server shares the backing store.
+# font files' pages have been given back, the server shares the backing store, and the helper
+# threads took their memory from the main heap.
 # Usage: idle.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 start_x
@@ -24,6 +25,22 @@ if [ -z "${SANITIZED:-}" ]; then
   shared_kib=$(awk '/^[0-9a-f]+-/ {m = $6 ~ /^\/memfd:lanshaji-pixels/} m && /^Shared_Dirty:/ {k += $2} END {print k + 0}' "/proc/$PID/smaps")
   check "the backing store shared with the server (${shared_kib} KiB)" [ "$shared_kib" -ge 1000 ]
 fi
+# The helper threads allocated from the main heap: no thread has a heap of its own (the C
+# library's: 64 MiB reserved on a 64 MiB boundary, the part in use readable, the rest not).
+thread_heaps=$(python3 - "/proc/$PID/maps" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1])]
+heaps = 0
+for a, b in zip(rows, rows[1:]):
+    start, end = (int(x, 16) for x in a[0].split('-'))
+    rest_end = int(b[0].split('-')[1], 16)
+    anonymous = len(a) == 5 and len(b) == 5
+    if anonymous and start % (64 << 20) == 0 and a[1] == 'rw-p' and b[1] == '---p' and rest_end == start + (64 << 20):
+        heaps += 1
+print(heaps)
+PY
+)
+check "no thread with a heap of its own (${thread_heaps})" [ "$thread_heaps" = 0 ]
 ticks=$(awk '{print $14 + $15}' "/proc/$PID/stat")
 sleep 2
 check "no CPU time while idle" [ "$(awk '{print $14 + $15}' "/proc/$PID/stat")" = "$ticks" ]
