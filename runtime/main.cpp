@@ -33,14 +33,20 @@ int main() {
   // display opens and the first window is built.
   try {
     runtime::FormsRead forms = runtime::ReadForms(config);
-    runtime::ReleaseEmbeddedFiles();
     std::unique_ptr<platform::Platform> platform;
     // Too little address space: no thread is started and no library set up; the run time ends
     // at once with the reason, as it does without a display.
     config.no_platform_reason = platform::os::AddressSpaceShortfall(kAddressSpaceNeeded);
+    platform::TextEngine* preparing = nullptr;
     if (config.no_platform_reason.empty()) {
-      platform::TextEngine& text = platform::SystemTextEngine();
-      text.Prepare(runtime::FontsOf(forms.forms));
+      preparing = &platform::SystemTextEngine();
+      preparing->Prepare(runtime::FontsOf(forms.forms));
+    }
+    // The pages of the embedded files read so far go back while the fonts are set up: giving
+    // them back took 0.2 to 1.6 ms, which the set-up thread no longer waits for.
+    runtime::ReleaseEmbeddedFiles();
+    if (preparing) {
+      platform::TextEngine& text = *preparing;
       platform = platform::OpenSystemPlatform(&config.no_platform_reason);
       // Without a display nothing is drawn and the run time ends at once: the font set-up
       // thread is waited for first, so that no thread runs into the exit.
