@@ -13,12 +13,13 @@
 
 namespace {
 
-// The address space the program needs. With no limit it peaks at 330 to 350 MiB on Debian 12,
-// depending on how many threads live at once (the CJK font files are mapped whole; the text
-// set-up thread and Pango's own threads reserve stacks and malloc arenas). Under a lower limit
-// the outcome is a matter of timing: at 293 or 344 MiB GLib sometimes cannot start a thread and
-// aborts; below 270 MiB Pango draws no text. The need is stated with a margin over the peak.
-constexpr unsigned long long kAddressSpaceNeeded = 400ull << 20;
+// The address space the program needs. With no limit it peaks at about 152 MiB on Debian 12
+// (the CJK font files are mapped whole; the text set-up thread and Pango's own threads reserve
+// stacks; every thread allocates from the one heap, where each had reserved 64 MiB of its own
+// and the peak was 330 to 350 MiB). Both windows open complete down to a limit of 160 MiB;
+// at 140 MiB Pango can no longer make the serif face. The need is stated with a margin over
+// the peak, for threads that live at once in another run's timing.
+constexpr unsigned long long kAddressSpaceNeeded = 256ull << 20;
 
 }  // namespace
 

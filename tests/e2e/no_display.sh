@@ -106,7 +106,7 @@ if [ -z "${SANITIZED:-}" ]; then
   check "200 MB of address space: exit code 255, no crash (got $CODE)" [ "$CODE" = 255 ]
   check "200 MB of address space: it names the limit and what it needs" \
     grep -q "address-space limit (ulimit -v) is 195 MiB; this program needs" "$E2E_TMP/stderr"
-  (ulimit -v $((400 * 1024)) && exec "$PROGRAM" 2>"$E2E_TMP/stderr") &
+  (ulimit -v $((256 * 1024)) && exec "$PROGRAM" 2>"$E2E_TMP/stderr") &
   E2E_PIDS+=($!)
   check "at the address space it needs, the program runs" win_wait "$MAIN_TITLE"
 fi
