@@ -109,5 +109,8 @@ if [ -z "${SANITIZED:-}" ]; then
   (ulimit -v $((256 * 1024)) && exec "$PROGRAM" 2>"$E2E_TMP/stderr") &
   E2E_PIDS+=($!)
   check "at the address space it needs, the program runs" win_wait "$MAIN_TITLE"
+  # Its faces made too: short of address space, Pango warns and draws the text as it can.
+  check "at the address space it needs, every face is made" \
+    bash -c "! grep -q 'failed to create cairo scaled font' '$E2E_TMP/stderr'"
 fi
 finish
