@@ -38,25 +38,24 @@ int main() {
     // Too little address space: no thread is started and no library set up; the run time ends
     // at once with the reason, as it does without a display.
     config.no_platform_reason = platform::os::AddressSpaceShortfall(kAddressSpaceNeeded);
-    platform::TextEngine* preparing = nullptr;
+    platform::TextEngine* text = nullptr;  // set up while the display opens
     if (config.no_platform_reason.empty()) {
-      preparing = &platform::SystemTextEngine();
-      preparing->Prepare(runtime::FontsOf(forms.forms));
+      text = &platform::SystemTextEngine();
+      text->Prepare(runtime::FontsOf(forms.forms));
     }
     // The pages of the embedded files read so far go back while the fonts are set up: giving
     // them back took 0.2 to 1.6 ms, which the set-up thread no longer waits for.
     runtime::ReleaseEmbeddedFiles();
-    if (preparing) {
-      platform::TextEngine& text = *preparing;
+    if (text) {
       platform = platform::OpenSystemPlatform(&config.no_platform_reason);
       // Without a display nothing is drawn and the run time ends at once: the font set-up
       // thread is waited for first, so that no thread runs into the exit.
-      if (!platform) text.FinishPreparing();
+      if (!platform) text->FinishPreparing();
       // Once the first window is on the screen, the texts of the windows still to come are
       // drawn where nobody sees them: the system renders their glyphs then, not on a click.
       if (platform)
-        platform->OfferIdleWork([&text, texts = runtime::TextsOf(forms.forms),
-                                 scale = platform->ScreenScale()] { text.WarmUp(texts, scale); });
+        platform->OfferIdleWork([text, texts = runtime::TextsOf(forms.forms),
+                                 scale = platform->ScreenScale()] { text->WarmUp(texts, scale); });
     }
     runtime::Runtime rt(platform.get(), std::move(config), std::move(forms));
     return rt.RunProgram(StartUp);

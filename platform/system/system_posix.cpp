@@ -217,9 +217,6 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 bool FromHeap(size_t bytes) { return kSanitized || bytes < 128 * 1024; }
-}  // namespace
-
-namespace {
 
 struct FileBackedMemory {
   const void* memory;
@@ -236,6 +233,12 @@ std::mutex& PixelFilesLock() {
 std::vector<FileBackedMemory>& PixelFiles() {
   static auto* files = new std::vector<FileBackedMemory>;
   return *files;
+}
+// The record of `memory`, or the end; with the lock held.
+std::vector<FileBackedMemory>::iterator FindPixelFile(const void* memory) {
+  auto& files = PixelFiles();
+  return std::find_if(files.begin(), files.end(),
+                      [memory](const FileBackedMemory& f) { return f.memory == memory; });
 }
 
 // Zeroed pages of a sealed file mapped shared, all in place (MAP_POPULATE); null when the
@@ -268,12 +271,10 @@ void* MapPixelFile(size_t bytes) {
 // Closes the file of `memory` if it has one.
 void ForgetPixelFile(const void* memory) {
   std::lock_guard<std::mutex> hold(PixelFilesLock());
-  auto& files = PixelFiles();
-  auto it = std::find_if(files.begin(), files.end(),
-                         [memory](const FileBackedMemory& f) { return f.memory == memory; });
-  if (it == files.end()) return;
+  const auto it = FindPixelFile(memory);
+  if (it == PixelFiles().end()) return;
   close(it->file.descriptor);
-  files.erase(it);
+  PixelFiles().erase(it);
 }
 
 }  // namespace
@@ -301,9 +302,8 @@ void FreePixelMemory(void* memory, size_t bytes) {
 
 PixelFile PixelMemoryFile(const void* memory) {
   std::lock_guard<std::mutex> hold(PixelFilesLock());
-  for (const FileBackedMemory& f : PixelFiles())
-    if (f.memory == memory) return f.file;
-  return {};
+  const auto it = FindPixelFile(memory);
+  return it == PixelFiles().end() ? PixelFile{} : it->file;
 }
 
 std::string DescriptorShortfall() {
