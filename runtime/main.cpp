@@ -26,7 +26,7 @@ constexpr unsigned long long kAddressSpaceNeeded = 256ull << 20;
 int main() {
   // Before anything is opened, so that no connection becomes standard error.
   platform::os::OpenStandardDescriptors();
-  platform::os::ShareOneHeap();  // before the helper threads start
+  platform::os::PrepareHeap();  // before the helper threads start
   std::setlocale(LC_ALL, "");
   runtime::RuntimeConfig config = runtime::EmbeddedConfig(ProgramHandlers());
   platform::os::SetProgramName(config.program_name);

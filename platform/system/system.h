@@ -106,8 +106,9 @@ void OpenStandardDescriptors();
 
 // Has every thread allocate from the one heap the main thread has, when called before any other
 // thread starts. A helper thread given a heap of its own (the C library's way on Linux) touches
-// only fresh pages, a fault each, and keeps what it frees to itself.
-void ShareOneHeap();
+// only fresh pages, a fault each, and keeps what it frees to itself. On Linux start-up's
+// allocations are also given room in large pages, until the first ReleaseFreeMemory.
+void PrepareHeap();
 
 // Why the process cannot run within the address space it is allowed (the need in bytes), or
 // an empty text when it can.

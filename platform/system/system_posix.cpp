@@ -4,7 +4,6 @@
 #include <iconv.h>
 #include <limits.h>
 #include <link.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <strings.h>
@@ -75,8 +74,6 @@ bool OpenDocument(const std::string& path) {
 }
 
 void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }
-
-void ReleaseFreeMemory() { malloc_trim(0); }
 
 void ReleaseReadOnlyPages(std::span<const uint8_t> bytes) {
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -364,14 +361,6 @@ std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
   for (const auto& face : kKnownFaces)
     if (face.utf8 == utf8) return std::string(face.cp936);
   return Convert("CP936", "UTF-8", utf8);
-}
-
-void ShareOneHeap() {
-#ifdef M_ARENA_MAX
-  // The text set-up thread alone took 2.4 MiB of fresh pages in a heap of its own (600 faults
-  // on the path to the first frame); from the one heap it reuses what reading the forms freed.
-  mallopt(M_ARENA_MAX, 1);
-#endif
 }
 
 void OpenStandardDescriptors() {

@@ -173,7 +173,7 @@ std::optional<std::string> Utf8ToCp936(std::string_view utf8) {
   return wide ? FromWide(936, *wide) : std::nullopt;
 }
 
-void ShareOneHeap() {
+void PrepareHeap() {
   // Every thread allocates from the process heap already.
 }
 

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -346,6 +349,64 @@ TEST(SystemTest, ADocumentOpensInTheProgramOfItsType) {
   EXPECT_FALSE(platform::os::OpenDocument((dir / "no such document.bat").string()));
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
+}
+#endif
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The mapping that holds `p`: whether it is the heap, and its flags ("hg": large pages asked).
+// Read without allocating, so that the heap is as the code under test left it.
+struct Mapping {
+  bool heap = false;
+  bool large_pages = false;
+};
+Mapping MappingOf(const void* p) {
+  static char smaps[8 << 20];
+  const int fd = open("/proc/self/smaps", O_RDONLY);
+  size_t size = 0;
+  for (ssize_t n; fd >= 0 && (n = read(fd, smaps + size, sizeof smaps - 1 - size)) > 0;)
+    size += size_t(n);
+  if (fd >= 0) close(fd);
+  smaps[size] = 0;
+  Mapping found;
+  bool in = false;
+  for (char* line = smaps; *line;) {
+    char* end = std::strchr(line, '\n');
+    if (end) *end = 0;
+    unsigned long begin = 0, last = 0;
+    if (std::sscanf(line, "%lx-%lx ", &begin, &last) == 2) {
+      in = uintptr_t(p) >= begin && uintptr_t(p) < last;
+      if (in) found.heap = std::strstr(line, "[heap]") != nullptr;
+    } else if (in && std::strncmp(line, "VmFlags:", 8) == 0) {
+      found.large_pages = std::strstr(line, " hg") != nullptr;
+    }
+    if (!end) break;
+    line = end + 1;
+  }
+  return found;
+}
+
+// Start-up's allocations, large ones too, come from the one heap, in room where the system is
+// asked for large pages; once start-up is over, a large block has a mapping of its own again.
+// In a process of its own, whose heap nothing has prepared before.
+TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const bool large_pages = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+  EXPECT_EXIT(
+      {
+        platform::os::PrepareHeap();
+        void* glyph_table = std::malloc(1 << 20);
+        const Mapping during = MappingOf(glyph_table);
+        if (!during.heap) std::fprintf(stderr, "a large block is not the heap's\n");
+        if (large_pages && !during.large_pages) std::fprintf(stderr, "no large pages asked\n");
+        std::free(glyph_table);
+        platform::os::ReleaseFreeMemory();
+        void* later = std::malloc(2 << 20);
+        if (MappingOf(later).heap) std::fprintf(stderr, "after start-up, still the heap's\n");
+        std::free(later);
+        std::fprintf(stderr, "checked\n");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^checked\n$");
 }
 #endif
 
