@@ -19,7 +19,9 @@ struct Image {
   Pixels pixels;  // 0xAARRGGBB, premultiplied
 
   Image() = default;
-  Image(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h)) {}  // transparent
+  // Transparent; a window's backing store is made kShown.
+  Image(int w, int h, os::PixelUse use = os::PixelUse::kOwn)
+      : width(w), height(h), pixels(size_t(w) * size_t(h), Pixels::allocator_type(use)) {}
   bool Empty() const { return width <= 0 || height <= 0; }
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
   uint32_t& At(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }

@@ -7,11 +7,16 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 namespace platform::os {
 
+// Who reads an image's pixels besides the process: nobody (a decoded picture, drawn into a
+// backing store), or the display server it may be handed to (a window's backing store).
+enum class PixelUse { kOwn, kShown };
+
 // `bytes` of zeroed memory, or null when there is none.
-void* AllocatePixelMemory(size_t bytes);
+void* AllocatePixelMemory(size_t bytes, PixelUse use);
 // Gives back what AllocatePixelMemory(bytes) returned.
 void FreePixelMemory(void* memory, size_t bytes);
 
@@ -24,22 +29,29 @@ struct PixelFile {
   unsigned long long serial = 0;
   bool Valid() const { return descriptor >= 0; }
 };
-// The file that holds what AllocatePixelMemory returned, from its first byte; none (not Valid)
-// for small memory, or where the system gave no file. The descriptor stays the allocator's.
+// The file that holds what AllocatePixelMemory returned for kShown, from its first byte; none
+// (not Valid) for small memory, for kOwn, or where the system gave no file. The descriptor stays
+// the allocator's.
 PixelFile PixelMemoryFile(const void* memory);
 
 // An allocator for pixel vectors. What it hands out is zeroed already, so a new element is
 // left as it is (default-initialised) rather than written a second time: a vector grown from
 // empty reads zeros. A vector is never shrunk and grown again in place, which would not zero.
+// Any of them frees what any other gave; the use goes with the pixels when they are moved.
 template <typename T>
 struct PixelAllocator {
   using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  PixelUse use = PixelUse::kOwn;
   PixelAllocator() = default;
+  explicit PixelAllocator(PixelUse u) : use(u) {}
   template <typename U>
-  PixelAllocator(const PixelAllocator<U>&) {}
+  PixelAllocator(const PixelAllocator<U>& other) : use(other.use) {}
   T* allocate(size_t n) {
     if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
-    void* p = AllocatePixelMemory(n * sizeof(T));
+    void* p = AllocatePixelMemory(n * sizeof(T), use);
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }

@@ -10,7 +10,7 @@ namespace platform {
 void Platform::ResizeBacking(Window* w) {
   int width = std::max(w->client.w + 2 * w->edge, 1),
       height = std::max(w->client.h + 2 * w->edge, 1);
-  w->backing = Image(w->scale.ToDevice(width), w->scale.ToDevice(height));
+  w->backing = Image(w->scale.ToDevice(width), w->scale.ToDevice(height), os::PixelUse::kShown);
   w->damage = {0, 0, width, height};
   backend_->BackingMade(w->id, w->backing);
 }

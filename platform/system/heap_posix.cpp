@@ -1,5 +1,6 @@
 // The C library's heap, set up for how this program allocates: everything at start-up, by
 // several threads at once, most of it kept.
+#include "platform/system/heap.h"
 #include "platform/system/system.h"
 
 // A sanitizer brings a heap of its own; another C library has other means, or none.
@@ -8,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -27,7 +29,8 @@ constexpr int kTrimmedFrom = 2 * kMappedFrom;
 
 // The untouched block that keeps start-up's allocations above the first large-page boundary.
 void* g_below_room = nullptr;
-bool g_start_up_over = false;
+// Set by the main thread; a picture's thread reads it.
+std::atomic<bool> g_start_up_over = false;
 
 uintptr_t AlignDown(uintptr_t a) { return a & ~(kLargePage - 1); }
 uintptr_t AlignUp(uintptr_t a) { return AlignDown(a + kLargePage - 1); }
@@ -64,9 +67,13 @@ void PrepareHeap() {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void* StartUpHeapBlock(size_t bytes) {
+  // Only the chance of the room is lost if start-up ends meanwhile: the block is the heap's.
+  return g_start_up_over.load(std::memory_order_relaxed) ? nullptr : std::calloc(1, bytes);
+}
+
 void ReleaseFreeMemory() {
-  if (!g_start_up_over) {
-    g_start_up_over = true;
+  if (!g_start_up_over.exchange(true)) {
     std::free(g_below_room);
     g_below_room = nullptr;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
@@ -81,6 +88,7 @@ void ReleaseFreeMemory() {
 #else
 namespace platform::os {
 void PrepareHeap() {}
+void* StartUpHeapBlock(size_t) { return nullptr; }
 void ReleaseFreeMemory() {}
 }  // namespace platform::os
 #endif

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/pixel_memory.h"
+#include "platform/system/heap.h"
 #include "platform/system/system.h"
 
 extern char** environ;
@@ -265,6 +266,23 @@ void* MapPixelFile(size_t bytes) {
 #endif
 }
 
+// Large blocks of the process's own pixels that came from the heap (during start-up); with the
+// pixel files' lock held.
+std::vector<const void*>& HeapBlocks() {
+  static auto* blocks = new std::vector<const void*>;
+  return *blocks;
+}
+
+// Whether `memory` came from the heap, forgetting it if so.
+bool ForgetHeapBlock(const void* memory) {
+  std::lock_guard<std::mutex> hold(PixelFilesLock());
+  auto& blocks = HeapBlocks();
+  const auto it = std::find(blocks.begin(), blocks.end(), memory);
+  if (it == blocks.end()) return false;
+  blocks.erase(it);
+  return true;
+}
+
 // Closes the file of `memory` if it has one.
 void ForgetPixelFile(const void* memory) {
   std::lock_guard<std::mutex> hold(PixelFilesLock());
@@ -276,9 +294,18 @@ void ForgetPixelFile(const void* memory) {
 
 }  // namespace
 
-void* AllocatePixelMemory(size_t bytes) {
+void* AllocatePixelMemory(size_t bytes, PixelUse use) {
   if (FromHeap(bytes)) return std::calloc(1, bytes ? bytes : 1);
-  if (void* p = MapPixelFile(bytes)) return p;
+  if (use == PixelUse::kShown) {
+    if (void* p = MapPixelFile(bytes)) return p;
+  } else if (void* p = StartUpHeapBlock(bytes)) {
+    // A decoded picture at start-up: from the heap's room in large pages, where its first
+    // touches cost a fault per 2 MiB rather than one per page (2-3 ms on the way to the first
+    // frame); freed once it is drawn, the room goes back with the rest.
+    std::lock_guard<std::mutex> hold(PixelFilesLock());
+    HeapBlocks().push_back(p);
+    return p;
+  }
   // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
   // gives them on first touch, as any other memory.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
@@ -288,7 +315,7 @@ void* AllocatePixelMemory(size_t bytes) {
 
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
-  if (FromHeap(bytes)) {
+  if (FromHeap(bytes) || ForgetHeapBlock(memory)) {
     std::free(memory);
     return;
   }

@@ -188,7 +188,7 @@ std::string AddressSpaceShortfall(unsigned long long /*needed*/) {
 
 // The heap's large blocks come zeroed from the system; there is no call that puts demand-zero
 // pages in place ahead of their first touch.
-void* AllocatePixelMemory(size_t bytes) { return std::calloc(1, bytes ? bytes : 1); }
+void* AllocatePixelMemory(size_t bytes, PixelUse) { return std::calloc(1, bytes ? bytes : 1); }
 void FreePixelMemory(void* memory, size_t) { std::free(memory); }
 // The window's pixels go to the screen through a device context; no file is handed over.
 PixelFile PixelMemoryFile(const void*) { return {}; }

@@ -99,17 +99,18 @@ TEST(SystemTest, OnlyAnOrdinaryFileIsARegularFile) {
 // Memory just given back is the likeliest to be handed out again: each size is written over,
 // freed, and asked for again, below and above the size from which pages come whole.
 TEST(SystemTest, PixelMemoryComesZeroedAtEverySize) {
-  for (size_t bytes : {size_t(4), size_t(64 << 10), size_t(128 << 10) - 4, size_t(128 << 10),
-                       size_t(1 << 20) + 4}) {
-    for (int round = 0; round < 2; ++round) {
-      auto* p = static_cast<unsigned char*>(platform::os::AllocatePixelMemory(bytes));
-      ASSERT_NE(p, nullptr) << bytes;
-      EXPECT_TRUE(std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; }))
-          << bytes << " bytes, round " << round;
-      std::fill(p, p + bytes, 0xAB);
-      platform::os::FreePixelMemory(p, bytes);
+  for (auto use : {platform::os::PixelUse::kOwn, platform::os::PixelUse::kShown})
+    for (size_t bytes : {size_t(4), size_t(64 << 10), size_t(128 << 10) - 4, size_t(128 << 10),
+                         size_t(1 << 20) + 4}) {
+      for (int round = 0; round < 2; ++round) {
+        auto* p = static_cast<unsigned char*>(platform::os::AllocatePixelMemory(bytes, use));
+        ASSERT_NE(p, nullptr) << bytes;
+        EXPECT_TRUE(std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; }))
+            << bytes << " bytes, round " << round;
+        std::fill(p, p + bytes, 0xAB);
+        platform::os::FreePixelMemory(p, bytes);
+      }
     }
-  }
   // An image, and pixels grown from nothing, read transparent black.
   for (int round = 0; round < 2; ++round) {
     platform::Image image(300, 200);
@@ -124,17 +125,22 @@ TEST(SystemTest, PixelMemoryComesZeroedAtEverySize) {
 }
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
-// A large image's pixels are a file's, from its first byte: another mapping of the file (the
-// display server's) reads what is drawn. Nobody can cut the file short under the drawing, and
-// however many images are made at once, only a few hold a descriptor each.
-TEST(SystemTest, LargePixelMemoryIsASealedFileOfItsOwn) {
+// A large shown image's pixels are a file's, from its first byte: another mapping of the file
+// (the display server's) reads what is drawn. Nobody can cut the file short under the drawing,
+// and however many images are made at once, only a few hold a descriptor each. Small images,
+// and the process's own (a decoded picture), have none.
+TEST(SystemTest, LargeShownPixelMemoryIsASealedFileOfItsOwn) {
   using platform::os::PixelMemoryFile;
+  using platform::os::PixelUse;
   const size_t small = 64 << 10, large = 1 << 20;
-  void* heap = platform::os::AllocatePixelMemory(small);
+  void* heap = platform::os::AllocatePixelMemory(small, PixelUse::kShown);
   EXPECT_FALSE(PixelMemoryFile(heap).Valid());
   platform::os::FreePixelMemory(heap, small);
+  void* own = platform::os::AllocatePixelMemory(large, PixelUse::kOwn);
+  EXPECT_FALSE(PixelMemoryFile(own).Valid());
+  platform::os::FreePixelMemory(own, large);
 
-  auto* p = static_cast<uint32_t*>(platform::os::AllocatePixelMemory(large));
+  auto* p = static_cast<uint32_t*>(platform::os::AllocatePixelMemory(large, PixelUse::kShown));
   ASSERT_NE(p, nullptr);
   const platform::os::PixelFile file = PixelMemoryFile(p);
   ASSERT_TRUE(file.Valid());
@@ -155,7 +161,8 @@ TEST(SystemTest, LargePixelMemoryIsASealedFileOfItsOwn) {
   std::vector<unsigned char*> images;
   std::vector<unsigned long long> serials;
   for (int i = 0; i < 20; ++i) {
-    images.push_back(static_cast<unsigned char*>(platform::os::AllocatePixelMemory(large)));
+    images.push_back(
+        static_cast<unsigned char*>(platform::os::AllocatePixelMemory(large, PixelUse::kShown)));
     ASSERT_NE(images.back(), nullptr) << i;
     EXPECT_TRUE(std::all_of(images.back(), images.back() + large, [](unsigned char b) {
       return b == 0;
@@ -386,7 +393,8 @@ Mapping MappingOf(const void* p) {
 }
 
 // Start-up's allocations, large ones too, come from the one heap, in room where the system is
-// asked for large pages; once start-up is over, a large block has a mapping of its own again.
+// asked for large pages, and so do a decoded picture's pixels (a backing store's are a file);
+// once start-up is over, a large block has a mapping of its own again, a picture's pixels too.
 // In a process of its own, whose heap nothing has prepared before.
 TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -399,10 +407,25 @@ TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
         if (!during.heap) std::fprintf(stderr, "a large block is not the heap's\n");
         if (large_pages && !during.large_pages) std::fprintf(stderr, "no large pages asked\n");
         std::free(glyph_table);
+        using platform::os::PixelUse;
+        const size_t picture_bytes = 1 << 20;
+        void* picture = platform::os::AllocatePixelMemory(picture_bytes, PixelUse::kOwn);
+        const Mapping picture_in = MappingOf(picture);
+        if (!picture_in.heap || (large_pages && !picture_in.large_pages))
+          std::fprintf(stderr, "a picture is not in the heap's room\n");
+        void* backing = platform::os::AllocatePixelMemory(picture_bytes, PixelUse::kShown);
+        if (MappingOf(backing).heap) std::fprintf(stderr, "a backing store is the heap's\n");
+        platform::os::FreePixelMemory(backing, picture_bytes);
+        platform::os::FreePixelMemory(picture, picture_bytes);
         platform::os::ReleaseFreeMemory();
-        void* later = std::malloc(2 << 20);
+        // Larger than all that start-up left free inside the heap, smaller than its threshold.
+        void* later = std::malloc(4 << 20);
         if (MappingOf(later).heap) std::fprintf(stderr, "after start-up, still the heap's\n");
         std::free(later);
+        void* later_picture = platform::os::AllocatePixelMemory(picture_bytes, PixelUse::kOwn);
+        if (MappingOf(later_picture).heap)
+          std::fprintf(stderr, "after start-up, a picture is still the heap's\n");
+        platform::os::FreePixelMemory(later_picture, picture_bytes);
         std::fprintf(stderr, "checked\n");
         std::exit(0);
       },
