@@ -29,6 +29,8 @@ constexpr int kTrimmedFrom = 2 * kMappedFrom;
 
 // The untouched block that keeps start-up's allocations above the first large-page boundary.
 void* g_below_room = nullptr;
+// The part of the heap where large pages are asked for, while start-up lasts.
+uintptr_t g_room_begin = 0, g_room_end = 0;
 // Set by the main thread; a picture's thread reads it.
 std::atomic<bool> g_start_up_over = false;
 
@@ -64,7 +66,10 @@ void PrepareHeap() {
   const uintptr_t begin = AlignUp(reinterpret_cast<uintptr_t>(room));
   const uintptr_t end = AlignDown(reinterpret_cast<uintptr_t>(room) + kStartRoom);
   std::free(room);  // back on top of the heap, kept there by the trim threshold
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin && madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0) {
+    g_room_begin = begin;
+    g_room_end = end;
+  }
 }
 
 void* StartUpHeapBlock(size_t bytes) {
@@ -78,6 +83,11 @@ void ReleaseFreeMemory() {
     g_below_room = nullptr;
     mallopt(M_MMAP_THRESHOLD, kMappedFrom);
     mallopt(M_TRIM_THRESHOLD, kTrimmedFrom);
+    // No more large pages asked for there: the kernel's collapsing thread would otherwise fill
+    // the ranges given back below with whole 2 MiB pages again while the program idles. Where
+    // the heap has shrunk below the room since, there is nothing left to tell.
+    if (g_room_end > g_room_begin)
+      madvise(reinterpret_cast<void*>(g_room_begin), g_room_end - g_room_begin, MADV_NOHUGEPAGE);
   }
   // Whole free pages inside the heap go back too, which splits the large pages start-up used.
   malloc_trim(0);

@@ -394,8 +394,9 @@ Mapping MappingOf(const void* p) {
 
 // Start-up's allocations, large ones too, come from the one heap, in room where the system is
 // asked for large pages, and so do a decoded picture's pixels (a backing store's are a file);
-// once start-up is over, a large block has a mapping of its own again, a picture's pixels too.
-// In a process of its own, whose heap nothing has prepared before.
+// once start-up is over, no more large pages are asked for (the kernel would fill what is given
+// back with them again), and a large block has a mapping of its own again, a picture's pixels
+// too. In a process of its own, whose heap nothing has prepared before.
 TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const bool large_pages = std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
@@ -407,6 +408,7 @@ TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
         if (!during.heap) std::fprintf(stderr, "a large block is not the heap's\n");
         if (large_pages && !during.large_pages) std::fprintf(stderr, "no large pages asked\n");
         std::free(glyph_table);
+        void* kept = std::malloc(64 << 10);  // in the room, kept past start-up
         using platform::os::PixelUse;
         const size_t picture_bytes = 1 << 20;
         void* picture = platform::os::AllocatePixelMemory(picture_bytes, PixelUse::kOwn);
@@ -418,6 +420,9 @@ TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
         platform::os::FreePixelMemory(backing, picture_bytes);
         platform::os::FreePixelMemory(picture, picture_bytes);
         platform::os::ReleaseFreeMemory();
+        if (MappingOf(kept).large_pages)
+          std::fprintf(stderr, "after start-up, large pages still asked for\n");
+        std::free(kept);
         // Larger than all that start-up left free inside the heap, smaller than its threshold.
         void* later = std::malloc(4 << 20);
         if (MappingOf(later).heap) std::fprintf(stderr, "after start-up, still the heap's\n");
