@@ -4,7 +4,7 @@
 #include "platform/system/system.h"
 
 // A sanitizer brings a heap of its own; another C library has other means, or none.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(PLATFORM_SANITIZER_HEAP)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>

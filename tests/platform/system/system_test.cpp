@@ -27,6 +27,7 @@
 #endif
 
 #include "platform/base/image.h"
+#include "platform/system/heap.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ TEST(SystemTest, ADocumentOpensInTheProgramOfItsType) {
 }
 #endif
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__linux__) && defined(__GLIBC__) && !defined(PLATFORM_SANITIZER_HEAP)
 // The mapping that holds `p`: whether it is the heap, and its flags ("hg": large pages asked).
 // Read without allocating, so that the heap is as the code under test left it.
 struct Mapping {
