@@ -216,36 +216,40 @@ constexpr bool kSanitized = false;
 #endif
 bool FromHeap(size_t bytes) { return kSanitized || bytes < 128 * 1024; }
 
-struct FileBackedMemory {
+// Large pixel memory that is not an anonymous mapping: a file's, or (no file) a block of the
+// heap's handed out during start-up.
+struct LargeBlock {
   const void* memory;
   PixelFile file;
 };
 // At most this many at once: each holds a descriptor, and a process may have few to spare.
 constexpr size_t kMaxPixelFiles = 8;
 
-std::mutex& PixelFilesLock() {
+std::mutex& LargeBlocksLock() {
   static std::mutex lock;
   return lock;
 }
 // Never destroyed: pixel memory may still be freed while the process exits.
-std::vector<FileBackedMemory>& PixelFiles() {
-  static auto* files = new std::vector<FileBackedMemory>;
-  return *files;
+std::vector<LargeBlock>& LargeBlocks() {
+  static auto* blocks = new std::vector<LargeBlock>;
+  return *blocks;
 }
 // The record of `memory`, or the end; with the lock held.
-std::vector<FileBackedMemory>::iterator FindPixelFile(const void* memory) {
-  auto& files = PixelFiles();
+std::vector<LargeBlock>::iterator FindLargeBlock(const void* memory) {
+  auto& files = LargeBlocks();
   return std::find_if(files.begin(), files.end(),
-                      [memory](const FileBackedMemory& f) { return f.memory == memory; });
+                      [memory](const LargeBlock& f) { return f.memory == memory; });
 }
 
 // Zeroed pages of a sealed file mapped shared, all in place (MAP_POPULATE); null when the
 // system gives no such file (the descriptors are used up, say).
 void* MapPixelFile(size_t bytes) {
 #ifdef MFD_ALLOW_SEALING
-  std::lock_guard<std::mutex> hold(PixelFilesLock());
-  auto& files = PixelFiles();
-  if (files.size() >= kMaxPixelFiles) return nullptr;
+  std::lock_guard<std::mutex> hold(LargeBlocksLock());
+  auto& files = LargeBlocks();
+  if (std::count_if(files.begin(), files.end(),
+                    [](const LargeBlock& f) { return f.file.Valid(); }) >= long(kMaxPixelFiles))
+    return nullptr;
   const int fd = memfd_create("lanshaji-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return nullptr;
   // Sealed at its size: whoever else is given the file cannot cut it short under our writes.
@@ -266,30 +270,15 @@ void* MapPixelFile(size_t bytes) {
 #endif
 }
 
-// Large blocks of the process's own pixels that came from the heap (during start-up); with the
-// pixel files' lock held.
-std::vector<const void*>& HeapBlocks() {
-  static auto* blocks = new std::vector<const void*>;
-  return *blocks;
-}
-
-// Whether `memory` came from the heap, forgetting it if so.
-bool ForgetHeapBlock(const void* memory) {
-  std::lock_guard<std::mutex> hold(PixelFilesLock());
-  auto& blocks = HeapBlocks();
-  const auto it = std::find(blocks.begin(), blocks.end(), memory);
-  if (it == blocks.end()) return false;
-  blocks.erase(it);
-  return true;
-}
-
-// Closes the file of `memory` if it has one.
-void ForgetPixelFile(const void* memory) {
-  std::lock_guard<std::mutex> hold(PixelFilesLock());
-  const auto it = FindPixelFile(memory);
-  if (it == PixelFiles().end()) return;
-  close(it->file.descriptor);
-  PixelFiles().erase(it);
+// Forgets the record of `memory`, closing its file if it has one; whether it was the heap's.
+bool ForgetLargeBlock(const void* memory) {
+  std::lock_guard<std::mutex> hold(LargeBlocksLock());
+  const auto it = FindLargeBlock(memory);
+  if (it == LargeBlocks().end()) return false;
+  const bool heap = !it->file.Valid();
+  if (!heap) close(it->file.descriptor);
+  LargeBlocks().erase(it);
+  return heap;
 }
 
 }  // namespace
@@ -302,8 +291,8 @@ void* AllocatePixelMemory(size_t bytes, PixelUse use) {
     // A decoded picture at start-up: from the heap's room in large pages, where its first
     // touches cost a fault per 2 MiB rather than one per page (2-3 ms on the way to the first
     // frame); freed once it is drawn, the room goes back with the rest.
-    std::lock_guard<std::mutex> hold(PixelFilesLock());
-    HeapBlocks().push_back(p);
+    std::lock_guard<std::mutex> hold(LargeBlocksLock());
+    LargeBlocks().push_back({p, {}});
     return p;
   }
   // MAP_POPULATE: the zeroed pages are put in place in one call. A system that cannot still
@@ -315,19 +304,21 @@ void* AllocatePixelMemory(size_t bytes, PixelUse use) {
 
 void FreePixelMemory(void* memory, size_t bytes) {
   if (!memory) return;
-  if (FromHeap(bytes) || ForgetHeapBlock(memory)) {
+  if (FromHeap(bytes)) {
     std::free(memory);
     return;
   }
-  // The record goes first: while the address is still mapped, no other memory can take it.
-  ForgetPixelFile(memory);
-  munmap(memory, bytes);
+  // The record goes first: while the address is still in use, no other memory can take it.
+  if (ForgetLargeBlock(memory))
+    std::free(memory);
+  else
+    munmap(memory, bytes);
 }
 
 PixelFile PixelMemoryFile(const void* memory) {
-  std::lock_guard<std::mutex> hold(PixelFilesLock());
-  const auto it = FindPixelFile(memory);
-  return it == PixelFiles().end() ? PixelFile{} : it->file;
+  std::lock_guard<std::mutex> hold(LargeBlocksLock());
+  const auto it = FindLargeBlock(memory);
+  return it == LargeBlocks().end() ? PixelFile{} : it->file;
 }
 
 std::string DescriptorShortfall() {
