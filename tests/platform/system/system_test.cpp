@@ -420,6 +420,10 @@ TEST(SystemDeathTest, StartUpAllocatesFromTheHeapInLargePages) {
         if (MappingOf(backing).heap) std::fprintf(stderr, "a backing store is the heap's\n");
         platform::os::FreePixelMemory(backing, picture_bytes);
         platform::os::FreePixelMemory(picture, picture_bytes);
+        // Given back to the heap, which hands the same block out again for the same size.
+        void* reused = std::malloc(picture_bytes);
+        if (reused != picture) std::fprintf(stderr, "a picture's block is not the heap's again\n");
+        std::free(reused);
         platform::os::ReleaseFreeMemory();
         if (MappingOf(kept).large_pages)
           std::fprintf(stderr, "after start-up, large pages still asked for\n");
