@@ -9,6 +9,11 @@ namespace platform {
 PictureAhead::PictureAhead(ByteSpan data) : data_(data) {
   if (data.empty()) return;
   auto decode = [data] { return DecodePicture(data); };
+  if (!os::ThreadsPayAtStartUp()) {
+    picture_ = decode();  // here and now, before the window it is drawn in is made
+    undecodable_ = !picture_;
+    return;
+  }
   try {
     pending_ = std::async(std::launch::async, [decode] {
       os::SetThreadName("picture");  // for profilers

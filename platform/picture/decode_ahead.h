@@ -1,6 +1,7 @@
-// A picture decoded on another thread from the moment it is known to be needed, so that decoding
+// A picture decoded from the moment it is known to be needed: on another thread, so that decoding
 // overlaps whatever comes before the first paint (the round trips to the window manager above
-// all). The first use waits for it.
+// all), where such a thread pays (os::ThreadsPayAtStartUp), else at once. The first use waits
+// for it.
 #pragma once
 
 #include <future>
@@ -13,7 +14,8 @@ namespace platform {
 class PictureAhead {
  public:
   PictureAhead() = default;
-  // Starts decoding. The bytes must stay alive and unchanged as long as this object lives.
+  // Starts decoding, or decodes. The bytes must stay alive and unchanged as long as this object
+  // lives.
   explicit PictureAhead(ByteSpan data);
 
   // The picture; null when there is none or the data cannot be read. After Drop it is decoded

@@ -73,6 +73,11 @@ bool OpenDocument(const std::string& path);
 // Names the calling thread for profilers and debuggers.
 void SetThreadName(const char* name);
 
+// Whether work started on a thread of its own during start-up (a picture decoded while the
+// window is made) brings the first paint sooner here, rather than costing the start more than
+// its overlap saves.
+bool ThreadsPayAtStartUp();
+
 // Gives the memory the allocator holds free back to the system: called once start-up's
 // transient allocations (form data read, pictures decoded, fonts set up) are over.
 void ReleaseFreeMemory();

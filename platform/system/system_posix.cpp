@@ -76,6 +76,10 @@ bool OpenDocument(const std::string& path) {
 
 void SetThreadName(const char* name) { pthread_setname_np(pthread_self(), name); }
 
+// The text set-up thread runs from the start in any case; a picture decoded beside it overlaps
+// the round trips to the display server and the window manager.
+bool ThreadsPayAtStartUp() { return true; }
+
 void ReleaseReadOnlyPages(std::span<const uint8_t> bytes) {
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t begin = (uintptr_t(bytes.data()) + page - 1) & ~(page - 1);

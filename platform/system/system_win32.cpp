@@ -127,6 +127,16 @@ void ReleaseFontFilePages() {}
 
 std::string DescriptorShortfall() { return {}; }  // handles are not counted out so sparingly
 
+bool ThreadsPayAtStartUp() {
+  // The program's one thread until its first paint. A second one, for the main picture, took
+  // 14 ms more CPU a start under Wine (its creation and DLL notifications, and the C library
+  // underneath taking its locks for the rest of the process: the input method's set-up inside
+  // the window's creation parses its compose file a character at a time, 7 ms instead of under
+  // 1), on two cores shared with the window's own creation: no sooner on an idle machine, later
+  // on a busy one.
+  return false;
+}
+
 void SetThreadName(const char* name) {
   // SetThreadDescription exists from Windows 10 1607 on: looked up, not linked; older systems
   // leave threads unnamed.
