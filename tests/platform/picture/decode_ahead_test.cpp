@@ -13,7 +13,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// windows.h first: tlhelp32.h needs its types.
+// The tool help header needs the types windows.h declares: it comes second.
 #include <tlhelp32.h>
 #else
 #include <filesystem>
