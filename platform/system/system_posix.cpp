@@ -240,9 +240,9 @@ std::vector<LargeBlock>& LargeBlocks() {
 }
 // The record of `memory`, or the end; with the lock held.
 std::vector<LargeBlock>::iterator FindLargeBlock(const void* memory) {
-  auto& files = LargeBlocks();
-  return std::find_if(files.begin(), files.end(),
-                      [memory](const LargeBlock& f) { return f.memory == memory; });
+  auto& blocks = LargeBlocks();
+  return std::find_if(blocks.begin(), blocks.end(),
+                      [memory](const LargeBlock& b) { return b.memory == memory; });
 }
 
 // Zeroed pages of a sealed file mapped shared, all in place (MAP_POPULATE); null when the
@@ -250,9 +250,9 @@ std::vector<LargeBlock>::iterator FindLargeBlock(const void* memory) {
 void* MapPixelFile(size_t bytes) {
 #ifdef MFD_ALLOW_SEALING
   std::lock_guard<std::mutex> hold(LargeBlocksLock());
-  auto& files = LargeBlocks();
-  if (std::count_if(files.begin(), files.end(),
-                    [](const LargeBlock& f) { return f.file.Valid(); }) >= long(kMaxPixelFiles))
+  auto& blocks = LargeBlocks();
+  if (std::count_if(blocks.begin(), blocks.end(),
+                    [](const LargeBlock& b) { return b.file.Valid(); }) >= long(kMaxPixelFiles))
     return nullptr;
   const int fd = memfd_create("lanshaji-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return nullptr;
@@ -266,7 +266,7 @@ void* MapPixelFile(size_t bytes) {
     return nullptr;
   }
   static unsigned long long serial = 0;
-  files.push_back({p, {fd, ++serial}});
+  blocks.push_back({p, {fd, ++serial}});
   return p;
 #else
   (void)bytes;

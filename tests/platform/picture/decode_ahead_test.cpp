@@ -1,5 +1,6 @@
 // A picture decoded ahead gives what decoding it where it is used gives, again once let go, and
-// nothing for data that cannot be read; where a thread does not pay at start-up, it makes none.
+// nothing for data that cannot be read; where a thread does not pay at start-up (Windows), it
+// makes none.
 #include "platform/picture/decode_ahead.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 #include <windows.h>
 // The tool help header needs the types windows.h declares: it comes second.
 #include <tlhelp32.h>
-#else
-#include <filesystem>
 #endif
 
 namespace platform {
@@ -44,26 +43,6 @@ std::vector<uint8_t> Bmp(int width, int height) {
   return b;
 }
 
-// The threads this process has now.
-int ThreadCount() {
-#ifdef _WIN32
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int n = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    n += entry.th32OwnerProcessID == GetCurrentProcessId();
-  CloseHandle(snapshot);
-  return n;
-#else
-  int n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-    ++n;
-  return n;
-#endif
-}
-
 TEST(PictureAheadTest, GivesThePicturesPixelsBeforeAndAfterTheyAreLetGo) {
   const std::vector<uint8_t> bytes = Bmp(64, 48);
   const std::optional<Image> expected = DecodePicture(bytes);
@@ -84,10 +63,23 @@ TEST(PictureAheadTest, GivesThePicturesPixelsBeforeAndAfterTheyAreLetGo) {
   EXPECT_EQ(none.Get(), nullptr);
 }
 
-// In a process of its own: threads that earlier tests leave behind (the sound system's) come and
-// go at their own pace.
+#ifdef _WIN32
+// The threads this process has now.
+int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int n = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    n += entry.th32OwnerProcessID == GetCurrentProcessId();
+  CloseHandle(snapshot);
+  return n;
+}
+
+// Windows is where threads do not pay at start-up. In a process of its own: threads that earlier
+// tests leave behind (the sound system's) come and go at their own pace.
 TEST(PictureAheadDeathTest, DecodesOnTheCallingThreadWhereThreadsDoNotPayAtStartUp) {
-  if (os::ThreadsPayAtStartUp()) GTEST_SKIP() << "decoded on a thread of its own here";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -102,6 +94,7 @@ TEST(PictureAheadDeathTest, DecodesOnTheCallingThreadWhereThreadsDoNotPayAtStart
       },
       testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace platform
