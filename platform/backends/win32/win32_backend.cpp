@@ -281,9 +281,12 @@ void Win32Backend::SetIcons(NativeWindow& w) {
                                  [](const auto& other) { return other.second.spec.invisible; });
   if (!class_icons_ && big_icon && small_icon && alone) {
     // The first window with icons, and no other to show the class's: its icons become the
-    // class's, which every window showing the same ones then shares.
-    SetClassLongPtrW(w.hwnd, GCLP_HICON, LONG_PTR(big_icon));
+    // class's, which every window showing the same ones then shares. The small one first, as
+    // for a window's own (below): a class given a big icon while it has no small one has a small
+    // copy scaled from it, which the small icon replaces at once (1.5 to 2.2 ms of a start under
+    // Wine, of 3.7 for the icons).
     SetClassLongPtrW(w.hwnd, GCLP_HICONSM, LONG_PTR(small_icon));
+    SetClassLongPtrW(w.hwnd, GCLP_HICON, LONG_PTR(big_icon));
     class_icons_ = ClassIcons{*icons, big_icon, small_icon};
     return;
   }
