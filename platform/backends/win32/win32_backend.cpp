@@ -15,6 +15,8 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"LanshajiGiftsWindow";
 constexpr wchar_t kIconResource[] = L"DEFAULT_ICON";  // the resource script's icon
+// A message number the program never posts: a look at the queue for it finds nothing.
+constexpr UINT kNeverPosted = WM_APP + 2;
 
 DWORD StyleOf(const SurfaceSpec& s) {
   const WindowStyle& st = s.style;
@@ -323,7 +325,24 @@ void Win32Backend::Show(WindowId id, ShowMode mode) {
   if (!w || w->spec.invisible) return;
   static const int kShow[] = {SW_HIDE,          SW_SHOWNORMAL,    SW_SHOWNOACTIVATE,
                               SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_RESTORE};
+  const bool appearing =
+      mode != ShowMode::kHide && mode != ShowMode::kMinimized && !IsWindowVisible(w->hwnd);
   ShowWindow(w->hwnd, kShow[int(mode)]);
+  if (appearing) PaintNow(w->hwnd);
+}
+
+void Win32Backend::PaintNow(HWND hwnd) {
+  // The first frame is drawn before the loop looks for anything else: queued, WM_PAINT comes
+  // after the input the window's appearing brings (the pointer over it, the activation), and
+  // under Wine after the X events behind them too, 10 ms and more, while the window is on the
+  // screen already, empty.
+  UpdateWindow(hwnd);
+  // Under Wine a window's pixels go to the X server when a look at the queue finds nothing: this
+  // look, for a message the program never posts, hands them over now, not after the loop's
+  // first messages. Elsewhere it costs one look. (Like any look, it lets another program's
+  // message sent meanwhile be handled.)
+  MSG none;
+  PeekMessageW(&none, nullptr, kNeverPosted, kNeverPosted, PM_NOREMOVE);
 }
 
 void Win32Backend::Move(WindowId id, Rect outer, Rect client) {

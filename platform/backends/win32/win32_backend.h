@@ -82,6 +82,8 @@ class Win32Backend final : public Backend {
   bool MakeNativeWindow(WindowId id, NativeWindow& w);
   // A window's icons: the class's where they are the same, else its own, sent to it.
   void SetIcons(NativeWindow& w);
+  // A window just shown: its first frame painted and handed to the system at once.
+  void PaintNow(HWND hwnd);
   struct ClassIcons {
     Icons images;
     HICON big_icon, small_icon;  // owned
