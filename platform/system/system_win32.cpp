@@ -196,10 +196,36 @@ std::string AddressSpaceShortfall(unsigned long long /*needed*/) {
   return {};
 }
 
-// The heap's large blocks come zeroed from the system; there is no call that puts demand-zero
-// pages in place ahead of their first touch.
-void* AllocatePixelMemory(size_t bytes, PixelUse) { return std::calloc(1, bytes ? bytes : 1); }
-void FreePixelMemory(void* memory, size_t) { std::free(memory); }
+namespace {
+
+// Small pixels (glyphs, icons, a control's picture) come from the heap.
+bool FromHeap(size_t bytes) { return bytes < 128 * 1024; }
+
+}  // namespace
+
+// Large pixels (a window's backing store, a decoded picture) are zeroed pages of their own,
+// brought into the working set together where it allows them to be locked there, and let go at
+// once: locked, they are present; unlocked, they stay until the system trims them. Touched one
+// at a time, the pages of the main window's backing store took 3 to 4 ms of faults under Wine
+// (whose heap zeroes a block of just under 1 MiB itself), brought in together 0.3, and the main
+// picture's decoding 7.4 ms instead of 11.5. Where the lock is refused (a working set's default
+// minimum on Windows is smaller than a window's pixels), they come on first touch, as before.
+void* AllocatePixelMemory(size_t bytes, PixelUse) {
+  if (FromHeap(bytes)) return std::calloc(1, bytes ? bytes : 1);
+  void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  // Only a locked range is unlocked: unlocking one that is not takes its pages out of the
+  // working set.
+  if (p && VirtualLock(p, bytes)) VirtualUnlock(p, bytes);
+  return p;
+}
+
+void FreePixelMemory(void* memory, size_t bytes) {
+  if (!memory) return;
+  if (FromHeap(bytes))
+    std::free(memory);
+  else
+    VirtualFree(memory, 0, MEM_RELEASE);
+}
 // The window's pixels go to the screen through a device context; no file is handed over.
 PixelFile PixelMemoryFile(const void*) { return {}; }
 
