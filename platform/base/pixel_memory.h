@@ -15,6 +15,10 @@ namespace platform::os {
 // backing store), or the display server it may be handed to (a window's backing store).
 enum class PixelUse { kOwn, kShown };
 
+// From this size on, pixel memory is pages of its own rather than the heap's (except in a build
+// that keeps it all in the heap, as a sanitized one does).
+constexpr size_t kPixelPagesFrom = 128 * 1024;
+
 // `bytes` of zeroed memory, or null when there is none.
 void* AllocatePixelMemory(size_t bytes, PixelUse use);
 // Gives back what AllocatePixelMemory(bytes) returned.

@@ -218,7 +218,7 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-bool FromHeap(size_t bytes) { return kSanitized || bytes < 128 * 1024; }
+bool FromHeap(size_t bytes) { return kSanitized || bytes < kPixelPagesFrom; }
 
 // Large pixel memory that is not an anonymous mapping: a file's, or (no file) a block of the
 // heap's handed out during start-up.

@@ -199,7 +199,7 @@ std::string AddressSpaceShortfall(unsigned long long /*needed*/) {
 namespace {
 
 // Small pixels (glyphs, icons, a control's picture) come from the heap.
-bool FromHeap(size_t bytes) { return bytes < 128 * 1024; }
+bool FromHeap(size_t bytes) { return bytes < kPixelPagesFrom; }
 
 }  // namespace
 

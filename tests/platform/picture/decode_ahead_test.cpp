@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system/system.h"
+#include "tests/support/test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,26 +22,9 @@
 namespace platform {
 namespace {
 
-// An uncompressed 24-bit BMP, bottom-up, its colours varying over it.
+// A BMP whose colours vary over it.
 std::vector<uint8_t> Bmp(int width, int height) {
-  const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u, pixels = stride * uint32_t(height);
-  std::vector<uint8_t> b(54 + pixels);
-  auto put = [&](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  b[0] = 'B', b[1] = 'M';
-  put(2, uint32_t(b.size()), 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, uint32_t(width), 4);
-  put(22, uint32_t(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, pixels, 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      put(54 + size_t(y) * stride + size_t(x) * 3, uint32_t(x * 7 + y), 3);
-  return b;
+  return test::MakeBmp(width, height, [](int x, int y) { return uint32_t(x * 7 + y); });
 }
 
 TEST(PictureAheadTest, GivesThePicturesPixelsBeforeAndAfterTheyAreLetGo) {
