@@ -6,6 +6,12 @@
 #include <iterator>
 #include <random>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace test {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -15,20 +21,43 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return int(getpid());
+#endif
+}
+
+// The directory, removed with all it holds when the process that made it ends. A child forked by
+// a death test that calls exit() runs this destructor too: it leaves the parent's alone.
+struct OwnTempDir {
+  std::string path;
+  int made_by = -1;
+  ~OwnTempDir() {
+    std::error_code error;
+    if (made_by == ProcessId()) std::filesystem::remove_all(path, error);
+  }
+};
+
+}  // namespace
+
 std::string TempDir() {
   // A directory of this process's own under the system's temporary directory.
-  static std::string dir = [] {
+  static OwnTempDir dir = [] {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
       fs::path d = base / ("lanshaji-test-" + std::to_string(random()));
-      if (fs::create_directory(d, error)) return d.generic_string();
+      if (fs::create_directory(d, error)) return OwnTempDir{d.generic_string(), ProcessId()};
     }
-    return base.generic_string();
+    return OwnTempDir{base.generic_string()};
   }();
-  return dir;
+  return dir.path;
 }
 
 }  // namespace test
