@@ -18,11 +18,12 @@ else
   echo "not ok - the first group icon of $(basename "$1") is ${first_group:-missing}, not DEFAULT_ICON"
   status=1
 fi
-# The libraries the program itself loads before its first window, every start: the rest (the
-# shell's, sound's, accessibility's) are looked up when first needed.
+# The libraries the program itself loads before its first window, every start (imm32, which
+# user32 loads anyway, to turn input methods off): the rest (the shell's, sound's,
+# accessibility's) are looked up when first needed.
 at_start=$(x86_64-w64-mingw32-objdump -p "$1" | awk '/^\tDLL Name: / {print tolower($3)}' | sort |
   tr '\n' ' ')
-if [ "$at_start" = "advapi32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll " ]; then
+if [ "$at_start" = "advapi32.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll user32.dll " ]; then
   echo "ok - $(basename "$1") links only the system's core libraries"
 else
   echo "not ok - $(basename "$1") links $at_start"

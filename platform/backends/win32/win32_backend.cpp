@@ -2,6 +2,8 @@
 // placing, activation, enabling, pointers, shapes and presenting.
 #include "platform/backends/win32/win32_backend.h"
 
+#include <imm.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -146,6 +148,11 @@ UINT Win32Backend::RequestMessage() {
 }
 
 std::unique_ptr<Win32Backend> Win32Backend::Open(std::string* why) {
+  // No input method for any of the program's windows: they take no text, only keys (Esc, Tab,
+  // Space, Enter and the mnemonics' letters), which a Chinese one, when on, would take into its
+  // composition first. Under Wine, its context and window made as the first window appeared
+  // took a tenth of the start.
+  ImmDisableIME(DWORD(-1));
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;
@@ -174,6 +181,8 @@ Win32Backend::~Win32Backend() {
   std::vector<WindowId> ids;
   for (auto& [id, w] : windows_) ids.push_back(id);
   for (WindowId id : ids) DestroySurface(id);
+  // The class goes with the backend (its windows gone): the platform can be opened again.
+  UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
   if (class_icons_) {
     DestroyIcon(class_icons_->big_icon);
     DestroyIcon(class_icons_->small_icon);

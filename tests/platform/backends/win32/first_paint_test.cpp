@@ -1,6 +1,6 @@
 // A window shown holds its first frame before the program's loop looks at its queue again:
 // queued, the first WM_PAINT waits behind the input and the activation the window's appearing
-// brings. Needs a display (tests/windows/first_paint.sh gives Wine one); without one no window
+// brings. Needs a display (tests/windows/on_display.sh gives Wine one); without one no window
 // can be made and the test is skipped.
 #include <windows.h>
 
