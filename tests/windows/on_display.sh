@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows platform's tests that need a display, run under Wine on one with openbox, as the
-# program runs: a window holds its first frame when Show returns, and has no input method. The
-# headless run (headless.sh) has none, and skips them; here a skip fails the check.
+# program runs: a window holds its first frame when Show returns, has no input method, and the
+# loop's wake-up outlives a window. The headless run (headless.sh) has none, and skips them;
+# here a skip fails the check.
 # Usage: on_display.sh WINDOWS_BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
 source "$(dirname "$0")/wine.sh"
@@ -21,6 +22,8 @@ check "a window shown holds its first frame when Show returns, painted and nothi
   passed 'Win32FirstPaintTest.*'
 check "a window shown has no input method window" \
   passed 'Win32InputMethodTest.*'
+check "a wake-up posted for a sent message outlives the window that got the message" \
+  passed 'Win32WakeTest.*'
 
 wineserver -w
 finish

@@ -181,6 +181,7 @@ Win32Backend::~Win32Backend() {
   std::vector<WindowId> ids;
   for (auto& [id, w] : windows_) ids.push_back(id);
   for (WindowId id : ids) DestroySurface(id);
+  if (wake_window_) DestroyWindow(wake_window_);
   // The class goes with the backend (its windows gone): the platform can be opened again.
   UnregisterClassW(kClassName, GetModuleHandleW(nullptr));
   if (class_icons_) {
@@ -508,9 +509,6 @@ bool IsUserInput(UINT message) {
          (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
-// The message that only wakes the loop (WakeLoop).
-constexpr UINT kWakeMessage = WM_APP + 1;
-
 // How many messages are handled before the core runs again (its own queue, painting), whatever
 // keeps coming.
 constexpr int kBatch = 64;
@@ -541,7 +539,11 @@ bool Win32Backend::Forged(const MSG& msg) {
 }
 
 void Win32Backend::WakeLoop(HWND hwnd) {
-  if (!wake_posted_) wake_posted_ = PostMessageW(hwnd, kWakeMessage, 0, 0) != FALSE;
+  if (wake_posted_) return;
+  if (!wake_window_)
+    wake_window_ = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+  wake_posted_ = PostMessageW(wake_window_ ? wake_window_ : hwnd, kWakeMessage, 0, 0) != FALSE;
 }
 
 void Win32Backend::DispatchQueued(MSG& msg) {

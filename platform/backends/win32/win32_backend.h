@@ -103,9 +103,13 @@ class Win32Backend final : public Backend {
   HDC paint_dc_ = nullptr;
   // A message another thread sent (another program's close request, say) is handled inside
   // GetMessage, which then goes on waiting: what it gave the core to do would wait for the next
-  // input. One wake-up posted at a time makes the wait return.
+  // input. One wake-up posted at a time makes the wait return. It goes to a message-only window
+  // of the loop's own, made at the first wake-up: one posted to the window that got the message
+  // is dropped with it when that window is destroyed first, and no wake-up came again.
   void WakeLoop(HWND hwnd);
+  static constexpr UINT kWakeMessage = WM_APP + 1;  // the message that only wakes the loop
   bool wake_posted_ = false;
+  HWND wake_window_ = nullptr;
   // The window menu's loop has ended: the command it posts (Move, Size) is the user's own.
   bool menu_command_due_ = false;
   // Whether a message taken from the queue is one to drop unseen (another program's).

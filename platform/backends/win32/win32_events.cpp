@@ -24,6 +24,12 @@ LRESULT CALLBACK Win32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
   // There is one backend per process; messages for windows it does not know (during creation,
   // or after the record went) get the system's handling.
   if (Win32Backend* self = current_) {
+    // A wake-up dispatched here, by a loop of the system's (a menu's, a move's) or as ours: the
+    // next one may be posted.
+    if (msg == kWakeMessage) {
+      self->wake_posted_ = false;
+      return 0;
+    }
     auto it = self->by_hwnd_.find(hwnd);
     if (it != self->by_hwnd_.end()) {
       const WindowId id = it->second;
